@@ -1,0 +1,5 @@
+#include <cstdio>
+int main() {
+    std::puts("cheetah " CHEETAH_VERSION);
+    return 0;
+}

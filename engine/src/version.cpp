@@ -1,0 +1,3 @@
+namespace engine_layer {
+int placeholder = 0;
+}
