@@ -1,0 +1,54 @@
+#pragma once
+// The preferences store: integers and texts by key, kept across runs in one JSON file in the data
+// folder. Reads and writes touch memory only; flush() puts a changed store on disk atomically (the
+// engine calls it at the end of every frame that changed something, and at exit), so a crash loses
+// at most the changes of the last frame and never leaves a half-written file behind.
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace eng {
+
+class Preferences {
+  public:
+    // The file name the engine uses inside the data folder.
+    static constexpr std::string_view kFileName = "prefs.json";
+
+    // An in-memory store with no file behind it: flush() succeeds and writes nothing.
+    Preferences() = default;
+
+    // Loads `file` if it exists. A file that cannot be read as a preferences file is moved aside
+    // (see the .cpp), reported once, and the store starts empty; the original bytes are never lost.
+    static Preferences open(std::filesystem::path file);
+
+    // A key that holds a text reads as the default through get_int, and the other way round.
+    int get_int(std::string_view key, int def = 0) const;
+    std::string get_string(std::string_view key, std::string_view def = {}) const;
+    void set_int(std::string_view key, int value);
+    // Texts are UTF-8; an invalid byte sequence is stored as U+FFFD so that memory and file agree.
+    void set_string(std::string_view key, std::string_view value);
+    bool has_key(std::string_view key) const;
+    void delete_key(std::string_view key);
+    void delete_all();
+
+    // True when memory holds changes the file does not have yet.
+    bool dirty() const { return dirty_; }
+    // Writes the store when dirty. On failure: logs an error, keeps the data and stays dirty so
+    // that the next flush tries again; returns false.
+    bool flush();
+
+    const std::filesystem::path& file() const { return file_; }
+
+  private:
+    using Value = std::variant<int, std::string>;
+    void put(std::string_view key, Value value);
+
+    std::filesystem::path file_;
+    std::map<std::string, Value, std::less<>> values_;
+    bool dirty_ = false;
+    bool failure_reported_ = false;
+};
+
+}  // namespace eng
