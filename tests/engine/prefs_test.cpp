@@ -258,35 +258,47 @@ TEST_F(PreferencesTest, WriterKilledAtAnyMomentLeavesOldOrNewContent) {
         ASSERT_TRUE(prefs.flush());
     }
     std::mt19937_64 rng(20240601);
-    int seen[3] = {0, 0, 0};
+    int mid_flush = 0;  // kills that landed while a flush was under way
     for (int kill = 0; kill < 200; ++kill) {
+        int progress[2];
+        ASSERT_EQ(::pipe(progress), 0);
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
+            // Reports 'b' as each flush begins and 'e' as it ends.
+            ::close(progress[0]);
             auto prefs = Preferences::open(file);
             for (int generation = 2;; generation = 3 - generation) {
                 write_content(prefs, generation);
+                if (::write(progress[1], "b", 1) != 1) ::_exit(1);
                 if (!prefs.flush()) ::_exit(1);
+                if (::write(progress[1], "e", 1) != 1) ::_exit(1);
             }
         }
+        ::close(progress[1]);
+        char last = 0;
+        ASSERT_EQ(::read(progress[0], &last, 1), 1);  // the writer is under way
         std::this_thread::sleep_for(std::chrono::microseconds(rng() % 3000));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own";
+        for (char buf[4096]; const auto n = ::read(progress[0], buf, sizeof buf);) {
+            if (n < 0) break;
+            last = buf[n - 1];
+        }
+        ::close(progress[0]);
+        mid_flush += last == 'b';
 
         auto prefs = Preferences::open(file);
         const int generation = prefs.get_int("generation");
         ASSERT_TRUE(generation == 1 || generation == 2) << "after kill " << kill;
         ASSERT_TRUE(holds_exactly(prefs, generation)) << "mixed content after kill " << kill;
-        ++seen[generation];
     }
     EXPECT_TRUE(errors().empty());
     for (auto& entry : fs::directory_iterator(dir.path()))
         EXPECT_EQ(entry.path().string().find("damaged"), std::string::npos) << entry.path();
-    // Both contents turned up, so the kills did land while the writer was at work.
-    EXPECT_GT(seen[1], 0);
-    EXPECT_GT(seen[2], 0);
+    EXPECT_GT(mid_flush, 0);
 }
 
 }  // namespace
