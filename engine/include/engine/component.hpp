@@ -1,0 +1,91 @@
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/method.hpp"
+#include "engine/object.hpp"
+#include "engine/routine.hpp"
+
+namespace eng {
+
+class GameObject;
+class Transform;
+class Collider;
+class Gui;
+
+// Anything attached to a scene object.
+class Component : public Object {
+  public:
+    GameObject& game_object() const { return *owner_; }
+    Transform& transform() const;
+    // The class name as written in code, without namespace: what scripts and dumps call it.
+    std::string type_name() const;
+
+    template <class T>
+    T* get_component() const;
+    bool has_owner() const { return owner_ != nullptr; }
+
+  private:
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+};
+
+// A component with an enabled flag and the engine's callbacks.
+class Behaviour : public Component {
+  public:
+    bool enabled() const { return enabled_; }
+    void set_enabled(bool on);
+    // Enabled and on an object active in the hierarchy.
+    bool is_active_and_enabled() const;
+
+    // Hooks. The defaults of update, fixed_update, late_update and on_gui record that the class
+    // does not override them, so the frame loop stops calling them after the first time.
+    virtual void awake() {}
+    virtual void on_enable() {}
+    virtual void start() {}
+    virtual void update() { skip_ |= kSkipUpdate; }
+    virtual void fixed_update() { skip_ |= kSkipFixed; }
+    virtual void late_update() { skip_ |= kSkipLate; }
+    virtual void on_disable() {}
+    virtual void on_destroy() {}
+    virtual void on_trigger_enter(Collider&) {}
+    virtual void on_trigger_exit(Collider&) {}
+    virtual void on_application_focus(bool) {}
+    virtual void on_gui(Gui&) { skip_ |= kSkipGui; }
+
+    // Methods reachable by name (delayed calls, scene bindings, animation events, the runner).
+    virtual const MethodTable& methods() const;
+    // Runs a listed method now; an unknown name is logged and ignored. Returns whether it ran.
+    bool call_method(std::string_view name, const Arg& arg = {});
+
+    // Routines. Refused, with a warning, while the object is inactive in the hierarchy.
+    RoutineHandle start_routine(std::string name, Routine routine);
+    void stop_routine(RoutineHandle handle);
+    void stop_all_routines();
+    bool is_running(RoutineHandle handle) const;
+
+    // Delayed calls by method name, counted in game time.
+    void invoke(std::string_view name, double delay);
+    void invoke_repeating(std::string_view name, double delay, double period);
+    void cancel_invoke(std::string_view name);
+    void cancel_invoke();
+    bool is_invoking(std::string_view name) const;
+
+    static constexpr std::uint8_t kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4, kSkipGui = 8;
+
+  private:
+    friend class Engine;
+    friend class GameObject;
+    bool owner_ready() const;
+    bool enabled_ = true;
+    bool awoken_ = false;
+    bool enable_notified_ = false;
+    bool started_ = false;
+    bool start_pending_ = false;
+    std::uint8_t skip_ = 0;
+    std::vector<RoutineHandle> routines_;
+};
+
+}  // namespace eng

@@ -1,0 +1,225 @@
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/component.hpp"
+#include "engine/game_object.hpp"
+#include "engine/scene.hpp"
+#include "engine/time.hpp"
+
+namespace eng {
+
+namespace detail {
+class RoutineScheduler;
+class InvokeScheduler;
+}  // namespace detail
+
+// A system that lives beside the object model (physics, navigation, audio, input devices...) and
+// joins the frame at fixed points. Modules are owned by the engine and found by type.
+class EngineModule {
+  public:
+    virtual ~EngineModule() = default;
+    virtual void fixed_step(float /*dt*/) {}           // after fixed_update, per fixed step
+    virtual void input_phase() {}                      // step 4, before starts and updates
+    virtual void after_update(float /*dt*/) {}         // after update, before delayed calls
+    virtual void end_of_frame() {}                     // after destroys and scene loads
+    virtual void scene_loaded(Scene& /*scene*/) {}     // after the new scene's awake/on_enable
+    virtual void scene_unloading(Scene& /*scene*/) {}  // before the old scene's objects die
+};
+
+class Engine {
+  public:
+    static constexpr float kFixedDelta = 0.02f;
+    static constexpr double kMaxDelta = 1.0 / 3.0;
+
+    explicit Engine(std::unique_ptr<FrameClock> clock = nullptr);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine the game's code talks to. One at a time; set by the constructor.
+    static Engine& current();
+    static Engine* current_or_null();
+
+    // --- frames
+    void step();  // one whole frame
+    std::uint64_t frame_count() const { return frame_; }
+    void set_clock(std::unique_ptr<FrameClock> clock);
+
+    // --- time
+    float delta() const { return delta_; }
+    float unscaled_delta() const { return unscaled_delta_; }
+    double time() const { return time_; }
+    double unscaled_time() const { return unscaled_time_; }
+    float time_scale() const { return time_scale_; }
+    void set_time_scale(float scale);
+
+    // --- scenes
+    void register_scene(std::string name, SceneBuilder builder);  // build index = order registered
+    bool has_scene(std::string_view name) const;
+    // Requested scene replaces the current one at the end of the frame. Unknown: logged, ignored.
+    void load_scene(std::string_view name);
+    void load_scene(int build_index);
+    // Loads at once, outside a frame: the first scene and tests.
+    void load_scene_now(std::string_view name);
+    Scene* active_scene() const { return scene_.get(); }
+    Scene& persistent_scene() { return *persistent_; }
+    const std::vector<std::string>& build_list() const { return build_list_; }
+    // Creates an object in the active scene while the game runs.
+    GameObject& create_object(std::string name, GameObject* parent = nullptr);
+    void dont_destroy_on_load(GameObject& object);
+    void destroy(GameObject& object);
+    void destroy(GameObject* object) {
+        if (object) destroy(*object);
+    }
+
+    // --- lookup: active objects only, the active scene first and then the persistent set, each
+    // in scene order. Objects marked for destruction are skipped.
+    template <class T>
+    T* find_object_of_type() const {
+        T* found = nullptr;
+        each_active([&](GameObject& o) {
+            if (found) return;
+            for (const auto& c : o.components())
+                if (auto p = dynamic_cast<T*>(c.get())) {
+                    found = p;
+                    return;
+                }
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> find_objects_of_type() const {
+        std::vector<T*> out;
+        each_active([&](GameObject& o) {
+            for (const auto& c : o.components())
+                if (auto p = dynamic_cast<T*>(c.get())) out.push_back(p);
+        });
+        return out;
+    }
+    GameObject* find_with_tag(std::string_view tag) const;
+    std::vector<GameObject*> find_objects_with_tag(std::string_view tag) const;
+    // By path in the active scene, then the persistent set; inactive objects included.
+    GameObject* find_path(std::string_view path) const;
+
+    // --- main-thread queue: post from any thread; drained at the start of the next frame.
+    void post(std::function<void()> work);
+    // Input handed in between frames (the runner's clicks, the front end's keys); run in step 4.
+    void queue_input(std::function<void()> work);
+
+    // --- modules
+    template <class T>
+    T& add_module(std::unique_ptr<T> m) {
+        T& ref = *m;
+        module_index_[std::type_index(typeid(T))] = m.get();
+        modules_.push_back(std::move(m));
+        return ref;
+    }
+    template <class T>
+    T* module() const {
+        auto it = module_index_.find(std::type_index(typeid(T)));
+        return it == module_index_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    // Called at the end of each frame after everything else (the front end draws here).
+    std::function<void()> on_frame_end;
+    // Called after a scene was loaded and woken (the runner logs it).
+    std::function<void(Scene&)> on_scene_loaded;
+
+    // --- called by objects and behaviours
+    void object_activated(GameObject& root);
+    void object_deactivated(GameObject& root);
+    void behaviour_enabled(Behaviour& b);
+    void behaviour_disabled(Behaviour& b);
+    void component_added(Component& c);
+    void hierarchy_changed() { order_dirty_ = true; }
+    detail::RoutineScheduler& routines() { return *routines_; }
+    detail::InvokeScheduler& invokes() { return *invokes_; }
+
+    // Application focus: on_application_focus to every active behaviour.
+    void send_focus(bool focus);
+
+  private:
+    template <class F>
+    void each_active(F&& f) const {
+        auto visit = [&](const Scene* s) {
+            if (!s) return;
+            for (auto* r : s->roots()) walk_active(r, f);
+        };
+        visit(scene_.get());
+        visit(persistent_.get());
+    }
+    template <class F>
+    static void walk_active(GameObject* o, F& f) {
+        if (!o->active_in_hierarchy() || o->destroy_pending()) return;
+        f(*o);
+        for (auto* c : o->children()) walk_active(c, f);
+    }
+
+    void wake(GameObject& o);
+    void run_pending_starts();
+    void rebuild_order();
+    void end_of_frame();
+    void carry_out_destroys();
+    void unload(Scene& scene);
+    void make_live(Scene& scene);
+    std::unique_ptr<Scene> build(std::string_view name);
+    void kill_subtree(GameObject& o);
+    void teardown_subtree(GameObject& o);
+    void drain_queue(std::mutex& m, std::vector<std::function<void()>>& q);
+
+    std::unique_ptr<FrameClock> clock_;
+    std::uint64_t frame_ = 0;
+    float delta_ = 0, unscaled_delta_ = 0;
+    double time_ = 0, unscaled_time_ = 0;
+    double fixed_accumulator_ = 0;
+    float time_scale_ = 1;
+    bool in_frame_ = false;
+
+    std::vector<std::string> build_list_;
+    std::map<std::string, SceneBuilder, std::less<>> builders_;
+    std::unique_ptr<Scene> scene_;
+    std::unique_ptr<Scene> persistent_;
+    std::optional<std::string> requested_scene_;
+
+    std::vector<Ref<Behaviour>> pending_starts_;
+    std::vector<Behaviour*> order_;  // every behaviour in scene order; rebuilt when dirty
+    bool order_dirty_ = true;
+    std::vector<Ref<GameObject>> to_destroy_;
+
+    std::mutex post_mutex_;
+    std::vector<std::function<void()>> posted_;
+    std::mutex input_mutex_;
+    std::vector<std::function<void()>> inputs_;
+
+    std::vector<std::unique_ptr<EngineModule>> modules_;
+    std::unordered_map<std::type_index, EngineModule*> module_index_;
+    std::unique_ptr<detail::RoutineScheduler> routines_;
+    std::unique_ptr<detail::InvokeScheduler> invokes_;
+};
+
+// Shorthands for the game's code.
+template <class T>
+T* find_object_of_type() {
+    return Engine::current().find_object_of_type<T>();
+}
+template <class T>
+std::vector<T*> find_objects_of_type() {
+    return Engine::current().find_objects_of_type<T>();
+}
+inline void destroy(GameObject& o) {
+    Engine::current().destroy(o);
+}
+inline void destroy(GameObject* o) {
+    Engine::current().destroy(o);
+}
+
+}  // namespace eng

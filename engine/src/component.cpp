@@ -1,0 +1,127 @@
+#include "engine/component.hpp"
+
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <memory>
+#include <typeinfo>
+
+#include "engine/detail/scheduler.hpp"
+#include "engine/engine.hpp"
+#include "engine/game_object.hpp"
+#include "engine/log.hpp"
+
+namespace eng {
+
+Transform& Component::transform() const {
+    return owner_->transform();
+}
+
+std::string Component::type_name() const {
+    const char* mangled = typeid(*this).name();
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> demangled(
+        abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::string name = status == 0 && demangled ? demangled.get() : mangled;
+    auto colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+void Behaviour::set_enabled(bool on) {
+    if (enabled_ == on) return;
+    enabled_ = on;
+    auto* engine = Engine::current_or_null();
+    if (!engine || !owner_ready()) return;
+    if (on)
+        engine->behaviour_enabled(*this);
+    else
+        engine->behaviour_disabled(*this);
+}
+
+bool Behaviour::owner_ready() const {
+    const Component& self = *this;
+    return self.has_owner() && game_object().scene().live();
+}
+
+bool Behaviour::is_active_and_enabled() const {
+    return enabled_ && has_owner() && game_object().active_in_hierarchy();
+}
+
+const MethodTable& Behaviour::methods() const {
+    static const MethodTable empty;
+    return empty;
+}
+
+bool Behaviour::call_method(std::string_view name, const Arg& arg) {
+    const Method* m = methods().find(name);
+    if (!m) {
+        log::error(type_name() + " has no method named '" + std::string(name) + "'");
+        return false;
+    }
+    m->call(*this, arg);
+    return true;
+}
+
+RoutineHandle Behaviour::start_routine(std::string name, Routine routine) {
+    if (!has_owner() || !game_object().active_in_hierarchy()) {
+        log::warn("Routine '" + name + "' couldn't be started because the object '" +
+                  (has_owner() ? game_object().name() : std::string("?")) + "' is inactive");
+        return {};
+    }
+    auto& sched = Engine::current().routines();
+    // Forget handles of routines that ended, so the list stays as long as the live ones.
+    std::erase_if(routines_, [&](RoutineHandle r) { return !sched.running(r); });
+    auto h = sched.create(*this, std::move(name), std::move(routine));
+    if (h) routines_.push_back(h);
+    sched.run_first(h);  // runs to its first wait at once
+    return h;
+}
+
+void Behaviour::stop_routine(RoutineHandle handle) {
+    if (auto* e = Engine::current_or_null()) e->routines().stop(handle);
+}
+
+void Behaviour::stop_all_routines() {
+    auto* e = Engine::current_or_null();
+    if (!e) return;
+    auto mine = std::move(routines_);
+    routines_.clear();
+    for (auto h : mine) e->routines().stop(h);
+}
+
+bool Behaviour::is_running(RoutineHandle handle) const {
+    auto* e = Engine::current_or_null();
+    return e && e->routines().running(handle);
+}
+
+void Behaviour::invoke(std::string_view name, double delay) {
+    if (!methods().find(name)) {
+        log::error(type_name() + " has no method named '" + std::string(name) + "' to invoke");
+        return;
+    }
+    Engine::current().invokes().schedule(*this, std::string(name), delay, -1);
+}
+
+void Behaviour::invoke_repeating(std::string_view name, double delay, double period) {
+    if (!methods().find(name)) {
+        log::error(type_name() + " has no method named '" + std::string(name) + "' to invoke");
+        return;
+    }
+    Engine::current().invokes().schedule(*this, std::string(name), delay, period);
+}
+
+void Behaviour::cancel_invoke(std::string_view name) {
+    if (name.empty()) return;
+    if (auto* e = Engine::current_or_null()) e->invokes().cancel(*this, name);
+}
+
+void Behaviour::cancel_invoke() {
+    if (auto* e = Engine::current_or_null()) e->invokes().cancel(*this, {});
+}
+
+bool Behaviour::is_invoking(std::string_view name) const {
+    auto* e = Engine::current_or_null();
+    return e && !name.empty() && e->invokes().pending(*this, name);
+}
+
+}  // namespace eng

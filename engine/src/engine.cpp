@@ -1,0 +1,480 @@
+#include "engine/engine.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/detail/scheduler.hpp"
+#include "engine/log.hpp"
+
+namespace eng {
+namespace {
+Engine* g_current = nullptr;
+}
+
+Engine::Engine(std::unique_ptr<FrameClock> clock)
+    : clock_(clock ? std::move(clock) : std::make_unique<ManualFrameClock>(1.0 / 60.0)),
+      persistent_(std::make_unique<Scene>("DontDestroyOnLoad", -1)),
+      routines_(std::make_unique<detail::RoutineScheduler>()),
+      invokes_(std::make_unique<detail::InvokeScheduler>()) {
+    persistent_->live_ = true;
+    g_current = this;
+}
+
+Engine::~Engine() {
+    if (scene_) unload(*scene_);
+    scene_.reset();
+    if (persistent_) unload(*persistent_);
+    persistent_.reset();
+    routines_->stop_all();
+    invokes_->clear();
+    modules_.clear();
+    if (g_current == this) g_current = nullptr;
+}
+
+Engine& Engine::current() {
+    return *g_current;
+}
+Engine* Engine::current_or_null() {
+    return g_current;
+}
+
+void Engine::set_clock(std::unique_ptr<FrameClock> clock) {
+    clock_ = std::move(clock);
+}
+
+void Engine::set_time_scale(float scale) {
+    time_scale_ = std::isfinite(scale) ? std::max(0.0f, scale) : 1.0f;
+}
+
+// ---------------------------------------------------------------- scenes
+
+void Engine::register_scene(std::string name, SceneBuilder builder) {
+    build_list_.push_back(name);
+    builders_[std::move(name)] = std::move(builder);
+}
+
+bool Engine::has_scene(std::string_view name) const {
+    return builders_.find(name) != builders_.end();
+}
+
+void Engine::load_scene(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scene '" + std::string(name) +
+                   "' couldn't be loaded: it is not in the build list");
+        return;
+    }
+    requested_scene_ = std::string(name);
+}
+
+void Engine::load_scene(int build_index) {
+    if (build_index < 0 || build_index >= static_cast<int>(build_list_.size())) {
+        log::error("Scene with build index " + std::to_string(build_index) +
+                   " couldn't be loaded: the build list has " + std::to_string(build_list_.size()) +
+                   " scenes");
+        return;
+    }
+    requested_scene_ = build_list_[static_cast<std::size_t>(build_index)];
+}
+
+std::unique_ptr<Scene> Engine::build(std::string_view name) {
+    auto it = builders_.find(name);
+    int index = static_cast<int>(std::find(build_list_.begin(), build_list_.end(), name) -
+                                 build_list_.begin());
+    auto scene = std::make_unique<Scene>(std::string(name), index);
+    it->second(*scene);
+    return scene;
+}
+
+void Engine::load_scene_now(std::string_view name) {
+    if (!has_scene(name)) {
+        log::error("Scene '" + std::string(name) +
+                   "' couldn't be loaded: it is not in the build list");
+        return;
+    }
+    if (scene_) {
+        unload(*scene_);
+        scene_.reset();
+    }
+    scene_ = build(name);
+    make_live(*scene_);
+}
+
+void Engine::make_live(Scene& scene) {
+    // Flags first (the builder may have reparented freely), then the hooks in scene order.
+    auto mark = [](auto& self, GameObject& o, bool parent_up) -> void {
+        o.active_in_hierarchy_ = parent_up && o.active_self_;
+        for (auto* c : o.children_) self(self, *c, o.active_in_hierarchy_);
+    };
+    for (auto* r : scene.roots()) mark(mark, *r, true);
+    scene.live_ = true;
+    order_dirty_ = true;
+    std::vector<Ref<GameObject>> order;
+    scene.visit([&](GameObject& o) { order.emplace_back(o); });
+    for (auto& r : order)
+        if (auto* o = r.get(); o && o->active_in_hierarchy()) wake(*o);
+    for (auto& m : modules_) m->scene_loaded(scene);
+    if (on_scene_loaded) on_scene_loaded(scene);
+}
+
+void Engine::kill_subtree(GameObject& o) {
+    o.dying_ = true;
+    o.destroy_pending_ = true;
+    o.kill_refs();
+    for (auto& c : o.components_) c->kill_refs();
+    for (auto* c : o.children_) kill_subtree(*c);
+}
+
+void Engine::teardown_subtree(GameObject& o) {
+    // Refs are already null; the objects themselves are still there for the hooks to look at.
+    for (auto& c : o.components_) {
+        auto* b = dynamic_cast<Behaviour*>(c.get());
+        if (!b) continue;
+        b->stop_all_routines();
+        invokes_->cancel(*b, {});
+        if (b->enable_notified_) {
+            b->enable_notified_ = false;
+            b->on_disable();
+        }
+    }
+    for (auto& c : o.components_)
+        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) b->on_destroy();
+    for (auto* c : o.children_) teardown_subtree(*c);
+}
+
+void Engine::unload(Scene& scene) {
+    for (auto& m : modules_) m->scene_unloading(scene);
+    // Everything in the scene dies first, so a hook that reaches into a neighbour (a scene
+    // singleton, say) finds it gone rather than half torn down.
+    for (auto* r : scene.roots()) kill_subtree(*r);
+    auto roots = scene.roots();
+    for (auto* r : roots) teardown_subtree(*r);
+    order_dirty_ = true;
+}
+
+void Engine::dont_destroy_on_load(GameObject& object) {
+    GameObject* root = &object;
+    while (root->parent()) root = root->parent();
+    if (&root->scene() == persistent_.get()) return;
+    Scene& from = root->scene();
+    from.remove_root(*root);
+    persistent_->add_root(*root);
+    auto move = [&](auto& self, GameObject& o) -> void {
+        if (auto owned = from.release(o)) persistent_->adopt(std::move(owned));
+        for (auto* c : o.children_) self(self, *c);
+    };
+    move(move, *root);
+    order_dirty_ = true;
+}
+
+GameObject& Engine::create_object(std::string name, GameObject* parent) {
+    Scene& s = parent ? parent->scene() : *scene_;
+    return s.create(std::move(name), parent);
+}
+
+void Engine::destroy(GameObject& object) {
+    if (object.destroy_pending_) return;
+    auto mark = [](auto& self, GameObject& o) -> void {
+        o.destroy_pending_ = true;
+        for (auto* c : o.children_) self(self, *c);
+    };
+    mark(mark, object);
+    to_destroy_.emplace_back(object);
+}
+
+void Engine::carry_out_destroys() {
+    while (!to_destroy_.empty()) {
+        auto batch = std::move(to_destroy_);
+        to_destroy_.clear();
+        for (auto& ref : batch) {
+            GameObject* o = ref.get();
+            if (!o || o->dying_) continue;
+            kill_subtree(*o);
+            teardown_subtree(*o);
+            Scene& s = o->scene();
+            o->detach_from_parent();
+            std::vector<GameObject*> doomed;
+            auto collect = [&](auto& self, GameObject& g) -> void {
+                doomed.push_back(&g);
+                for (auto* c : g.children_) self(self, *c);
+            };
+            collect(collect, *o);
+            for (auto* g : doomed) {
+                auto owned = s.release(*g);
+                if (owned) owned->components_.clear();
+            }
+        }
+        order_dirty_ = true;
+    }
+}
+
+// ---------------------------------------------------------------- lifecycle
+
+void Engine::wake(GameObject& o) {
+    // One component at a time: awake, then on_enable, as a scene load does it. A hook may turn the
+    // object off or destroy it; then the rest of its components wait for the next activation.
+    for (std::size_t i = 0; i < o.components_.size(); ++i) {
+        if (!o.active_in_hierarchy_ || o.dying_) return;
+        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
+        if (!b) continue;
+        if (!b->awoken_) {
+            b->awoken_ = true;
+            b->awake();
+            if (!o.active_in_hierarchy_ || o.dying_) return;
+        }
+        if (b->enabled_ && !b->enable_notified_) {
+            b->enable_notified_ = true;
+            b->on_enable();
+            if (!b->started_ && !b->start_pending_) {
+                b->start_pending_ = true;
+                pending_starts_.emplace_back(*b);
+            }
+        }
+    }
+}
+
+void Engine::object_activated(GameObject& root) {
+    std::vector<GameObject*> woke;
+    auto mark = [&](auto& self, GameObject& o, bool parent_up) -> void {
+        bool was = o.active_in_hierarchy_;
+        o.active_in_hierarchy_ = parent_up && o.active_self_;
+        if (o.active_in_hierarchy_ && !was) woke.push_back(&o);
+        if (o.active_in_hierarchy_)
+            for (auto* c : o.children_) self(self, *c, true);
+    };
+    mark(mark, root, true);
+    std::vector<Ref<GameObject>> refs(woke.begin(), woke.end());
+    for (auto& r : refs)
+        if (auto* o = r.get(); o && o->active_in_hierarchy_) wake(*o);
+}
+
+void Engine::object_deactivated(GameObject& root) {
+    std::vector<GameObject*> slept;
+    auto mark = [&](auto& self, GameObject& o) -> void {
+        if (!o.active_in_hierarchy_) return;
+        o.active_in_hierarchy_ = false;
+        slept.push_back(&o);
+        for (auto* c : o.children_) self(self, *c);
+    };
+    mark(mark, root);
+    std::vector<Ref<GameObject>> refs(slept.begin(), slept.end());
+    for (auto& r : refs) {
+        GameObject* o = r.get();
+        if (!o) continue;
+        for (std::size_t i = 0; i < o->components_.size(); ++i) {
+            auto* b = dynamic_cast<Behaviour*>(o->components_[i].get());
+            if (!b) continue;
+            b->stop_all_routines();
+            if (b->enable_notified_) {
+                b->enable_notified_ = false;
+                b->on_disable();
+            }
+        }
+    }
+}
+
+void Engine::behaviour_enabled(Behaviour& b) {
+    if (!b.game_object().active_in_hierarchy() || b.game_object().dying_) return;
+    if (!b.awoken_) {
+        b.awoken_ = true;
+        b.awake();
+    }
+    if (b.enabled_ && !b.enable_notified_ && b.game_object().active_in_hierarchy()) {
+        b.enable_notified_ = true;
+        b.on_enable();
+        if (!b.started_ && !b.start_pending_) {
+            b.start_pending_ = true;
+            pending_starts_.emplace_back(b);
+        }
+    }
+}
+
+void Engine::behaviour_disabled(Behaviour& b) {
+    if (b.enable_notified_) {
+        b.enable_notified_ = false;
+        b.on_disable();
+    }
+}
+
+void Engine::component_added(Component& c) {
+    order_dirty_ = true;
+    GameObject& o = c.game_object();
+    if (!o.scene().live() || !o.active_in_hierarchy() || o.dying_) return;
+    if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviour_enabled(*b);
+}
+
+void Engine::run_pending_starts() {
+    // Only those pending when the phase begins: a component woken by another's start waits for
+    // the next frame's update phase.
+    auto batch = std::move(pending_starts_);
+    pending_starts_.clear();
+    for (auto& ref : batch) {
+        Behaviour* b = ref.get();
+        if (!b) continue;
+        GameObject& o = b->game_object();
+        if (o.destroy_pending_) {
+            b->start_pending_ = false;
+            continue;
+        }
+        if (!b->enabled_ || !o.active_in_hierarchy()) {
+            b->start_pending_ = false;  // started again when it is next enabled
+            continue;
+        }
+        b->start_pending_ = false;
+        b->started_ = true;
+        b->start();
+    }
+}
+
+void Engine::rebuild_order() {
+    order_.clear();
+    auto add = [&](const Scene* s) {
+        if (!s) return;
+        s->visit([&](GameObject& o) {
+            for (auto& c : o.components_)
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) order_.push_back(b);
+        });
+    };
+    add(scene_.get());
+    add(persistent_.get());
+    order_dirty_ = false;
+}
+
+GameObject* Engine::find_with_tag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    each_active([&](GameObject& o) {
+        if (!found && o.compare_tag(tag)) found = &o;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Engine::find_objects_with_tag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    each_active([&](GameObject& o) {
+        if (o.compare_tag(tag)) out.push_back(&o);
+    });
+    return out;
+}
+
+GameObject* Engine::find_path(std::string_view path) const {
+    if (scene_)
+        if (auto* o = scene_->find(path); o && !o->dying_) return o;
+    if (auto* o = persistent_->find(path); o && !o->dying_) return o;
+    return nullptr;
+}
+
+void Engine::send_focus(bool focus) {
+    if (order_dirty_) rebuild_order();
+    std::vector<Ref<Behaviour>> targets;
+    for (auto* b : order_)
+        if (b->is_active_and_enabled()) targets.emplace_back(*b);
+    for (auto& r : targets)
+        if (auto* b = r.get()) b->on_application_focus(focus);
+}
+
+// ---------------------------------------------------------------- queues
+
+void Engine::post(std::function<void()> work) {
+    std::lock_guard lock(post_mutex_);
+    posted_.push_back(std::move(work));
+}
+
+void Engine::queue_input(std::function<void()> work) {
+    std::lock_guard lock(input_mutex_);
+    inputs_.push_back(std::move(work));
+}
+
+void Engine::drain_queue(std::mutex& m, std::vector<std::function<void()>>& q) {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(m);
+        batch.swap(q);
+    }
+    for (auto& w : batch) w();  // work posted meanwhile lands in q, for the next frame
+}
+
+// ---------------------------------------------------------------- the frame
+
+void Engine::step() {
+    in_frame_ = true;
+    ++frame_;
+    // 1. Work handed over from other threads.
+    drain_queue(post_mutex_, posted_);
+
+    // 2. Clocks.
+    double real = std::max(0.0, clock_->next_delta());
+    unscaled_delta_ = static_cast<float>(real);
+    unscaled_time_ += real;
+    double game = std::min(real, kMaxDelta) * time_scale_;
+    delta_ = static_cast<float>(game);
+    time_ += game;
+
+    // 3. Fixed steps, counted in game time: none while paused.
+    fixed_accumulator_ += game;
+    while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
+        fixed_accumulator_ -= kFixedDelta;
+        if (order_dirty_) rebuild_order();
+        for (std::size_t i = 0; i < order_.size(); ++i) {
+            Behaviour* b = order_[i];
+            if ((b->skip_ & Behaviour::kSkipFixed) || !b->started_ || !b->is_active_and_enabled() ||
+                b->game_object().dying_)
+                continue;
+            b->fixed_update();
+        }
+        for (auto& m : modules_) m->fixed_step(kFixedDelta);
+    }
+
+    // 4. Input.
+    drain_queue(input_mutex_, inputs_);
+    for (auto& m : modules_) m->input_phase();
+
+    // 5. Starts, then updates.
+    routines_->frame = invokes_->frame = frame_;
+    routines_->time = invokes_->time = time_;
+    routines_->real_time = unscaled_time_;
+    run_pending_starts();
+    if (order_dirty_) rebuild_order();
+    // Indexing, not iterators: an update may add objects, which only marks the order dirty; the
+    // list itself stays put until the next rebuild.
+    for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
+        Behaviour* b = order_[i];
+        if ((b->skip_ & Behaviour::kSkipUpdate) || !b->started_ || !b->is_active_and_enabled() ||
+            b->game_object().dying_)
+            continue;
+        b->update();
+    }
+    for (auto& m : modules_) m->after_update(delta_);
+
+    // 6. Delayed calls, routines, late updates.
+    invokes_->run_due(frame_, time_);
+    routines_->resume_due(frame_, time_, unscaled_time_);
+    if (order_dirty_) rebuild_order();
+    for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
+        Behaviour* b = order_[i];
+        if ((b->skip_ & Behaviour::kSkipLate) || !b->started_ || !b->is_active_and_enabled() ||
+            b->game_object().dying_)
+            continue;
+        b->late_update();
+    }
+
+    // 7. End of frame.
+    end_of_frame();
+    in_frame_ = false;
+}
+
+void Engine::end_of_frame() {
+    carry_out_destroys();
+    if (requested_scene_) {
+        std::string name = std::move(*requested_scene_);
+        requested_scene_.reset();
+        if (scene_) {
+            unload(*scene_);
+            scene_.reset();
+        }
+        scene_ = build(name);
+        make_live(*scene_);
+    }
+    for (auto& m : modules_) m->end_of_frame();
+    if (on_frame_end) on_frame_end();
+}
+
+}  // namespace eng

@@ -1,3 +1,0 @@
-namespace engine_layer {
-int placeholder = 0;
-}

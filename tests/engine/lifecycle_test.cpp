@@ -1,0 +1,189 @@
+#include <gtest/gtest.h>
+
+#include "fixture.hpp"
+
+using namespace test;
+using eng::GameObject;
+using eng::Ref;
+using eng::Scene;
+using Lines = std::vector<std::string>;
+
+TEST_F(EngineTest, SceneLoadWakesInSceneOrderAndStartsBeforeFirstUpdate) {
+    load([](Scene& s) {
+        auto& a = s.create("a");
+        a.add_component<Recorder>();
+        auto& b = s.create("b", &a);
+        b.add_component<Recorder>();
+        auto& off = s.create("off", &a);
+        off.add_component<Recorder>();
+        off.set_active(false);
+        auto& disabled = s.create("c");
+        disabled.add_component<Recorder>().set_enabled(false);
+    });
+    EXPECT_EQ(journal().lines, (Lines{"a.awake", "a.enable", "b.awake", "b.enable", "c.awake"}));
+    journal().clear();
+    frames(1);
+    EXPECT_EQ(journal().lines, (Lines{"a.start", "b.start", "a.update", "b.update"}));
+}
+
+TEST_F(EngineTest, ActivationInsideStartWakesAtOnceAndStartsNextFrame) {
+    Ref<GameObject> hidden;
+    load([&](Scene& s) {
+        auto& h = s.create("hidden");
+        h.add_component<Recorder>();
+        h.set_active(false);
+        hidden = h;
+        auto& shower = s.create("shower");
+        auto& r = shower.add_component<Recorder>();
+        r.on_start = [&](Recorder&) {
+            hidden->set_active(true);
+            // Findable by type at once, woken before set_active returned.
+            EXPECT_EQ(journal().lines.back(), "hidden.enable");
+            EXPECT_EQ(eng::find_objects_of_type<Recorder>().size(), 2u);
+        };
+    });
+    journal().clear();
+    frames(1);
+    EXPECT_EQ(journal().lines,
+              (Lines{"shower.start", "hidden.awake", "hidden.enable", "shower.update"}));
+    journal().clear();
+    frames(1);
+    EXPECT_EQ(journal().lines, (Lines{"hidden.start", "hidden.update", "shower.update"}));
+}
+
+TEST_F(EngineTest, EnableAndActivationEdgesRunHooksOnce) {
+    Recorder* r = nullptr;
+    load([&](Scene& s) { r = &s.create("x").add_component<Recorder>(); });
+    frames(1);
+    journal().clear();
+    GameObject& x = r->game_object();
+    x.set_active(true);  // already active: nothing
+    r->set_enabled(true);
+    r->set_enabled(false);
+    r->set_enabled(false);
+    x.set_active(false);   // disabled component: no second disable
+    r->set_enabled(true);  // inactive object: no enable yet
+    x.set_active(true);
+    EXPECT_EQ(journal().lines, (Lines{"x.disable", "x.enable"}));
+}
+
+TEST_F(EngineTest, DestroyHappensAtEndOfFrameAndIsSkippedByFindAtOnce) {
+    Ref<GameObject> victim;
+    Ref<Recorder> rec;
+    load([&](Scene& s) {
+        auto& v = s.create("victim");
+        v.set_tag("prey");
+        rec = v.add_component<Recorder>();
+        s.create("child", &v).add_component<Recorder>();
+        victim = v;
+    });
+    frames(1);
+    journal().clear();
+    engine.destroy(*victim);
+    engine.destroy(*victim);  // harmless
+    EXPECT_TRUE(victim);      // still there until the end of the frame
+    EXPECT_EQ(engine.find_with_tag("prey"), nullptr);
+    EXPECT_EQ(eng::find_object_of_type<Recorder>(), nullptr);
+    frames(1);
+    EXPECT_FALSE(victim);
+    EXPECT_FALSE(rec);
+    // It worked through the frame it was destroyed in.
+    EXPECT_EQ(journal().lines, (Lines{"victim.update", "child.update", "victim.disable",
+                                      "victim.destroy", "child.disable", "child.destroy"}));
+}
+
+TEST_F(EngineTest, ObjectDestroyedInItsOwnAwakeGetsNoStartOrUpdate) {
+    load([](Scene& s) {
+        auto& r = s.create("doomed").add_component<Recorder>();
+        r.on_awake = [](Recorder& self) { eng::destroy(self.game_object()); };
+    });
+    frames(2);
+    EXPECT_EQ(journal().lines,
+              (Lines{"doomed.awake", "doomed.enable", "doomed.disable", "doomed.destroy"}));
+}
+
+// A singleton slot like the game's `instance` fields.
+struct Manager : eng::Behaviour {
+    static inline Ref<Manager> instance;
+    void awake() override {
+        if (!instance) instance = this;
+    }
+};
+
+struct Neighbour : eng::Behaviour {
+    static inline bool saw_manager = true;
+    void on_destroy() override { saw_manager = static_cast<bool>(Manager::instance); }
+};
+
+TEST_F(EngineTest, SceneUnloadKillsRefsBeforeHooksAndEmptiesSingletons) {
+    engine.register_scene("one", [](Scene& s) {
+        s.create("n").add_component<Neighbour>();
+        s.create("m").add_component<Manager>();
+    });
+    engine.register_scene("two", [](Scene& s) { s.create("m2").add_component<Manager>(); });
+    engine.load_scene_now("one");
+    Manager* first = Manager::instance.get();
+    ASSERT_NE(first, nullptr);
+    engine.load_scene("two");
+    frames(1);
+    EXPECT_FALSE(Neighbour::saw_manager);  // the manager read as gone inside the neighbour's hook
+    ASSERT_TRUE(Manager::instance);
+    EXPECT_EQ(Manager::instance->game_object().name(), "m2");
+    Manager::instance.reset();
+}
+
+TEST_F(EngineTest, UnknownSceneIsLoggedAndChangesNothing) {
+    load([](Scene& s) { s.create("keep"); });
+    engine.load_scene("nowhere");
+    engine.load_scene(7);
+    frames(1);
+    EXPECT_EQ(engine.active_scene()->name(), "test");
+    EXPECT_TRUE(
+        eng::log::contains("Scene 'nowhere' couldn't be loaded: it is not in the build list"));
+}
+
+TEST_F(EngineTest, PersistentObjectsSurviveLoadsAndAreFound) {
+    engine.register_scene("a", [](Scene& s) {
+        auto& keep = s.create("keeper");
+        keep.set_tag("keep");
+        keep.add_component<Recorder>();
+        s.create("child", &keep);
+    });
+    engine.register_scene("b", [](Scene& s) { s.create("other"); });
+    engine.load_scene_now("a");
+    engine.dont_destroy_on_load(*engine.find_path("keeper"));
+    engine.load_scene("b");
+    frames(2);
+    ASSERT_NE(engine.find_with_tag("keep"), nullptr);
+    EXPECT_NE(engine.find_path("keeper/child"), nullptr);
+    EXPECT_EQ(journal().count("keeper.destroy"), 0);
+    EXPECT_EQ(journal().count("keeper.update"), 2);
+}
+
+TEST_F(EngineTest, FindSkipsInactiveObjects) {
+    load([](Scene& s) {
+        auto& a = s.create("a");
+        a.set_tag("t");
+        a.set_active(false);
+        auto& b = s.create("b");
+        b.set_tag("t");
+        s.create("c", &a).set_tag("t");
+    });
+    auto all = engine.find_objects_with_tag("t");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->name(), "b");
+    EXPECT_NE(engine.find_path("a/c"), nullptr);  // paths see inactive objects
+}
+
+TEST_F(EngineTest, TimeScaleHoldsGameTimeAndCarriesAcrossLoads) {
+    load([](Scene& s) { s.create("x"); });
+    frames(4);
+    EXPECT_DOUBLE_EQ(engine.time(), 4 * kStep);
+    engine.set_time_scale(0);
+    frames(4);
+    EXPECT_DOUBLE_EQ(engine.time(), 4 * kStep);
+    EXPECT_DOUBLE_EQ(engine.unscaled_time(), 8 * kStep);
+    engine.load_scene("test");
+    frames(1);
+    EXPECT_EQ(engine.time_scale(), 0.0f);
+}
