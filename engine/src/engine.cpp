@@ -371,6 +371,16 @@ void Engine::send_focus(bool focus) {
         if (auto* b = r.get()) b->on_application_focus(focus);
 }
 
+void Engine::draw_gui(Gui& gui) {
+    if (order_dirty_) rebuild_order();
+    for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
+        Behaviour* b = order_[i];
+        if ((b->skip_ & Behaviour::kSkipGui) || !b->started_ || !b->is_active_and_enabled())
+            continue;
+        b->on_gui(gui);
+    }
+}
+
 // ---------------------------------------------------------------- queues
 
 void Engine::post(std::function<void()> work) {

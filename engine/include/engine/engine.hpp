@@ -146,6 +146,8 @@ class Engine {
 
     // Application focus: on_application_focus to every active behaviour.
     void send_focus(bool focus);
+    // The immediate-mode pass: on_gui of every active behaviour that has one, in scene order.
+    void draw_gui(Gui& gui);
 
   private:
     template <class F>

@@ -1,0 +1,111 @@
+#pragma once
+// The retained UI: labels, sliders, images, buttons and pointer triggers. Drawing is the front
+// end's business; these components only hold what is shown and route presses to the game.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/component.hpp"
+#include "engine/method.hpp"
+
+namespace eng {
+
+using Color = glm::vec4;
+
+struct Sprite {
+    std::string name;
+};
+using SpriteRef = std::shared_ptr<const Sprite>;
+inline SpriteRef make_sprite(std::string name) {
+    return std::make_shared<Sprite>(Sprite{std::move(name)});
+}
+
+// A call set up in a scene: a method of a behaviour, by name, with a constant argument.
+struct Binding {
+    Ref<Behaviour> target;
+    std::string method;
+    Arg arg;
+    // Calls through the ref; a target that is gone is skipped. Returns whether it ran.
+    bool fire() const;
+};
+
+// A callback added by code, tied to the behaviour that added it: once that behaviour is gone the
+// callback is skipped, never called on a dead object.
+struct Listener {
+    Ref<Behaviour> owner;
+    std::function<void()> fn;
+};
+
+class Text : public Behaviour {
+  public:
+    std::string text;
+    Color color{1, 1, 1, 1};
+};
+
+class Slider : public Behaviour {
+  public:
+    float min_value = 0;
+    float max_value = 1;
+    bool whole_numbers = false;
+    bool interactable = true;
+    float value() const { return value_; }
+    void set_value(float v);  // clamped to the range (and rounded when whole_numbers)
+  private:
+    float value_ = 0;
+};
+
+class Image : public Behaviour {
+  public:
+    SpriteRef sprite;
+    Color color{1, 1, 1, 1};
+    float fill_amount = 1;
+};
+
+class Button : public Behaviour {
+  public:
+    bool interactable = true;
+    std::vector<Binding> on_click;  // set in the scene, called first, in order
+    void add_listener(Behaviour& owner, std::function<void()> fn);
+    void remove_all_listeners() { listeners_.clear(); }
+    // Only an active, enabled, interactable button takes a click. Returns whether it did.
+    bool accepts_click() const;
+    bool click();
+
+  private:
+    std::vector<Listener> listeners_;
+};
+
+// Pointer down and up entries, as a press-and-hold button needs.
+class EventTrigger : public Behaviour {
+  public:
+    std::vector<Binding> pointer_down;
+    std::vector<Binding> pointer_up;
+    bool accepts_pointer() const { return is_active_and_enabled(); }
+    bool press();
+    bool release();
+};
+
+// Immediate-mode drawing for the diagnostic overlays: what on_gui asked for this frame.
+struct Rect {
+    float x = 0, y = 0, width = 0, height = 0;
+};
+
+class Gui {
+  public:
+    enum class Kind { Label, TextArea };
+    struct Item {
+        Kind kind;
+        Rect rect;
+        std::string text;
+    };
+    void label(Rect r, std::string text) { items.push_back({Kind::Label, r, std::move(text)}); }
+    void text_area(Rect r, std::string text) {
+        items.push_back({Kind::TextArea, r, std::move(text)});
+    }
+    std::vector<Item> items;
+};
+
+}  // namespace eng
