@@ -17,6 +17,8 @@ Engine::Engine(std::unique_ptr<FrameClock> clock)
       routines_(std::make_unique<detail::RoutineScheduler>()),
       invokes_(std::make_unique<detail::InvokeScheduler>()) {
     persistent_->live_ = true;
+    wall_clock_ = std::make_unique<SystemWallClock>();
+    device_.on_focus_changed = [this](bool focus) { send_focus(focus); };
     g_current = this;
 }
 
@@ -28,6 +30,7 @@ Engine::~Engine() {
     routines_->stop_all();
     invokes_->clear();
     modules_.clear();
+    if (prefs_.dirty()) prefs_.flush();  // at exit, whatever the last frame did
     if (g_current == this) g_current = nullptr;
 }
 
@@ -483,6 +486,7 @@ void Engine::end_of_frame() {
         scene_ = build(name);
         make_live(*scene_);
     }
+    if (prefs_.dirty()) prefs_.flush();
     for (auto& m : modules_) m->end_of_frame();
     if (on_frame_end) on_frame_end();
 }

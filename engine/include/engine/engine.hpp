@@ -10,8 +10,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/clock.hpp"
 #include "engine/component.hpp"
+#include "engine/device.hpp"
 #include "engine/game_object.hpp"
+#include "engine/prefs.hpp"
 #include "engine/scene.hpp"
 #include "engine/time.hpp"
 
@@ -61,6 +64,14 @@ class Engine {
     double unscaled_time() const { return unscaled_time_; }
     float time_scale() const { return time_scale_; }
     void set_time_scale(float scale);
+
+    // --- the platform: the preferences store (flushed at the end of any frame that changed it),
+    // the device and the wall clock.
+    Preferences& prefs() { return prefs_; }
+    void set_prefs(Preferences prefs) { prefs_ = std::move(prefs); }
+    Device& device() { return device_; }
+    WallClock& wall_clock() { return *wall_clock_; }
+    void set_wall_clock(std::unique_ptr<WallClock> clock) { wall_clock_ = std::move(clock); }
 
     // --- scenes
     void register_scene(std::string name, SceneBuilder builder);  // build index = order registered
@@ -179,6 +190,9 @@ class Engine {
     void drain_queue(std::mutex& m, std::vector<std::function<void()>>& q);
 
     std::unique_ptr<FrameClock> clock_;
+    Preferences prefs_;
+    Device device_;
+    std::unique_ptr<WallClock> wall_clock_;
     std::uint64_t frame_ = 0;
     float delta_ = 0, unscaled_delta_ = 0;
     double time_ = 0, unscaled_time_ = 0;
