@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "fixture.hpp"
+#include "support/engine_fixture.hpp"
 
 using namespace test;
 using eng::GameObject;

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "fixture.hpp"
+#include "support/engine_fixture.hpp"
 
 using namespace test;
 using eng::GameObject;

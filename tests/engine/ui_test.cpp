@@ -2,7 +2,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/ui.hpp"
-#include "fixture.hpp"
+#include "support/engine_fixture.hpp"
 
 using namespace test;
 using eng::Scene;
