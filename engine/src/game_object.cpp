@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <glm/gtc/quaternion.hpp>
-#include <glm/gtx/quaternion.hpp>
 
 #include "engine/engine.hpp"
+#include "engine/math.hpp"
 #include "engine/scene.hpp"
 
 namespace eng {
@@ -13,36 +13,8 @@ namespace eng {
 // ---------------------------------------------------------------- Transform
 
 namespace {
-
-// Euler angles in degrees, applied Z, then X, then Y (roll, pitch, yaw) as mature engines do.
-Quat from_euler(Vec3 d) {
-    Vec3 r = glm::radians(d);
-    Quat qx = glm::angleAxis(r.x, Vec3(1, 0, 0));
-    Quat qy = glm::angleAxis(r.y, Vec3(0, 1, 0));
-    Quat qz = glm::angleAxis(r.z, Vec3(0, 0, 1));
-    return qy * qx * qz;
-}
-
-Vec3 to_euler(Quat q) {
-    // Inverse of from_euler (Y * X * Z): pitch from the rotated forward, then yaw and roll.
-    glm::mat3 m = glm::mat3_cast(glm::normalize(q));
-    float sx = -m[2][1];
-    sx = std::clamp(sx, -1.0f, 1.0f);
-    float x = std::asin(sx);
-    float y, z;
-    if (std::abs(sx) < 0.9999f) {
-        y = std::atan2(m[2][0], m[2][2]);
-        z = std::atan2(m[0][1], m[1][1]);
-    } else {
-        y = std::atan2(-m[0][2], m[0][0]);
-        z = 0;
-    }
-    Vec3 d = glm::degrees(Vec3(x, y, z));
-    for (int i = 0; i < 3; ++i)
-        if (d[i] < 0) d[i] += 360.0f;
-    return d;
-}
-
+Quat from_euler(Vec3 d) { return from_euler_degrees(d); }
+Vec3 to_euler(Quat q) { return euler_degrees(q); }
 }  // namespace
 
 void Transform::touch() {

@@ -14,6 +14,7 @@
 #include "engine/component.hpp"
 #include "engine/device.hpp"
 #include "engine/game_object.hpp"
+#include "engine/math.hpp"
 #include "engine/prefs.hpp"
 #include "engine/scene.hpp"
 #include "engine/time.hpp"
@@ -70,6 +71,8 @@ class Engine {
     Preferences& prefs() { return prefs_; }
     void set_prefs(Preferences prefs) { prefs_ = std::move(prefs); }
     Device& device() { return device_; }
+    // The game's random numbers: one seeded generator, so a seed replays a run exactly.
+    Random& random() { return random_; }
     WallClock& wall_clock() { return *wall_clock_; }
     void set_wall_clock(std::unique_ptr<WallClock> clock) { wall_clock_ = std::move(clock); }
 
@@ -192,6 +195,7 @@ class Engine {
     std::unique_ptr<FrameClock> clock_;
     Preferences prefs_;
     Device device_;
+    Random random_;
     std::unique_ptr<WallClock> wall_clock_;
     std::uint64_t frame_ = 0;
     float delta_ = 0, unscaled_delta_ = 0;
