@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/log.hpp"
+#include "support/quiet_log.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -18,19 +19,11 @@ using eng::LinkMode;
 using eng::Reachability;
 
 std::vector<std::string> warnings() {
-    std::vector<std::string> out;
-    for (auto& l : eng::log::history())
-        if (l.level == eng::LogLevel::Warning) out.push_back(l.text);
-    return out;
+    return test_support::log_lines(eng::LogLevel::Warning);
 }
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public test_support::QuietLogTest {
   protected:
-    void SetUp() override {
-        eng::log::set_echo(false);
-        eng::log::clear();
-    }
-    void TearDown() override { eng::log::set_echo(true); }
     Device device;
 };
 

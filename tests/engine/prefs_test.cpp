@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/log.hpp"
+#include "support/quiet_log.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -34,20 +35,12 @@ void write_file(const fs::path& p, const std::string& text) {
     std::ofstream(p, std::ios::binary) << text;
 }
 
-std::vector<eng::LogLine> errors() {
-    std::vector<eng::LogLine> out;
-    for (auto& l : eng::log::history())
-        if (l.level == eng::LogLevel::Error) out.push_back(l);
-    return out;
+std::vector<std::string> errors() {
+    return test_support::log_lines(eng::LogLevel::Error);
 }
 
-class PreferencesTest : public ::testing::Test {
+class PreferencesTest : public test_support::QuietLogTest {
   protected:
-    void SetUp() override {
-        eng::log::set_echo(false);
-        eng::log::clear();
-    }
-    void TearDown() override { eng::log::set_echo(true); }
     TempDir dir;
     fs::path file = dir / "prefs.json";
 };
@@ -191,8 +184,8 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
         EXPECT_EQ(read_file(d / "prefs.json.damaged-2"), text);
         const auto errs = errors();
         ASSERT_EQ(errs.size(), 1u);
-        EXPECT_NE(errs[0].text.find(f.string()), std::string::npos) << errs[0].text;
-        EXPECT_NE(errs[0].text.find((d / "prefs.json.damaged-2").string()), std::string::npos);
+        EXPECT_NE(errs[0].find(f.string()), std::string::npos) << errs[0];
+        EXPECT_NE(errs[0].find((d / "prefs.json.damaged-2").string()), std::string::npos);
 
         // The game goes on with a fresh file, which later runs read without complaint.
         prefs.set_int("Coins", 3);
@@ -218,7 +211,7 @@ TEST_F(PreferencesTest, FailedFlushIsReportedAndKeepsTheData) {
     EXPECT_FALSE(prefs.flush());
     const auto errs = errors();
     ASSERT_EQ(errs.size(), 1u);  // once per failing streak, not once per frame
-    EXPECT_NE(errs[0].text.find(f.string()), std::string::npos) << errs[0].text;
+    EXPECT_NE(errs[0].find(f.string()), std::string::npos) << errs[0];
 
     fs::remove(folder);
     EXPECT_TRUE(prefs.flush());
