@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
@@ -85,9 +86,7 @@ bool fits_int(const Json& v) {
 }
 
 // Why `text` is not a preferences file, or empty when it is one (then `out` holds its values).
-using Values = std::map<std::string, std::variant<int, std::string>, std::less<>>;
-
-std::string parse(const std::string& text, Values& out) {
+std::string parse(const std::string& text, Preferences::Values& out) {
     Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (doc.is_discarded()) return "it is not valid JSON";
     if (!doc.is_object()) return "it does not hold an object of keys";
@@ -203,15 +202,23 @@ Preferences Preferences::open(fs::path file) {
     return prefs;
 }
 
+// Keys are stored as valid UTF-8 (see put); look a key up the same way, paying for the copy only
+// when the key is not plain ASCII.
+Preferences::Values::const_iterator Preferences::find(std::string_view key) const {
+    const bool ascii = std::all_of(key.begin(), key.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return ascii ? values_.find(key) : values_.find(valid_utf8(key));
+}
+
 int Preferences::get_int(std::string_view key, int def) const {
-    const auto it = values_.find(key);
+    const auto it = find(key);
     if (it == values_.end()) return def;
     const int* v = std::get_if<int>(&it->second);
     return v ? *v : def;
 }
 
 std::string Preferences::get_string(std::string_view key, std::string_view def) const {
-    const auto it = values_.find(key);
+    const auto it = find(key);
     if (it == values_.end()) return std::string(def);
     const std::string* v = std::get_if<std::string>(&it->second);
     return v ? *v : std::string(def);
@@ -238,11 +245,11 @@ void Preferences::set_string(std::string_view key, std::string_view value) {
 }
 
 bool Preferences::has_key(std::string_view key) const {
-    return values_.find(key) != values_.end();
+    return find(key) != values_.end();
 }
 
 void Preferences::delete_key(std::string_view key) {
-    const auto it = values_.find(key);
+    const auto it = find(key);
     if (it == values_.end()) return;
     values_.erase(it);
     dirty_ = true;

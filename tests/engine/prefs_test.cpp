@@ -97,6 +97,7 @@ TEST_F(PreferencesTest, DeletionsAndInvalidUtf8Persist) {
                          "a\xFF"
                          "b\xC0\xAF"
                          "c");
+        prefs.set_int("bad key \xFE", 5);
         prefs.delete_key("gone");
         EXPECT_EQ(prefs.get_string("bad bytes"),
                   "a\xEF\xBF\xBD"
@@ -107,6 +108,7 @@ TEST_F(PreferencesTest, DeletionsAndInvalidUtf8Persist) {
     auto prefs = Preferences::open(file);
     EXPECT_FALSE(prefs.has_key("gone"));
     EXPECT_EQ(prefs.get_int("kept"), 2);
+    EXPECT_EQ(prefs.get_int("bad key \xFE"), 5);  // found by the same bytes it was stored with
     EXPECT_EQ(prefs.get_string("bad bytes"),
               "a\xEF\xBF\xBD"
               "b\xEF\xBF\xBD\xEF\xBF\xBD"

@@ -41,12 +41,15 @@ class Preferences {
 
     const std::filesystem::path& file() const { return file_; }
 
-  private:
     using Value = std::variant<int, std::string>;
+    using Values = std::map<std::string, Value, std::less<>>;
+
+  private:
+    Values::const_iterator find(std::string_view key) const;
     void put(std::string_view key, Value value);
 
     std::filesystem::path file_;
-    std::map<std::string, Value, std::less<>> values_;
+    Values values_;
     bool dirty_ = false;
     bool failure_reported_ = false;
 };
