@@ -2,6 +2,7 @@
 
 #include <cxxabi.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <typeinfo>
@@ -69,8 +70,12 @@ RoutineHandle Behaviour::start_routine(std::string name, Routine routine) {
         return {};
     }
     auto& sched = Engine::current().routines();
-    // Forget handles of routines that ended, so the list stays as long as the live ones.
-    std::erase_if(routines_, [&](RoutineHandle r) { return !sched.running(r); });
+    // Forget handles of routines that ended, so the list stays about as long as the live ones;
+    // done only when it has doubled, so many routines on one behaviour stay cheap to start.
+    if (routines_.size() >= compact_at_) {
+        std::erase_if(routines_, [&](RoutineHandle r) { return !sched.running(r); });
+        compact_at_ = std::max<std::size_t>(8, routines_.size() * 2);
+    }
     auto h = sched.create(*this, std::move(name), std::move(routine));
     if (h) routines_.push_back(h);
     sched.run_first(h);  // runs to its first wait at once

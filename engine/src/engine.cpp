@@ -339,7 +339,35 @@ void Engine::rebuild_order() {
     };
     add(scene_.get());
     add(persistent_.get());
+    // One list per hook, holding only the behaviours that override it, so a frame touches no
+    // behaviour for a hook it does not have.
+    auto pick = [&](std::vector<Behaviour*>& list, std::uint8_t bit) {
+        list.clear();
+        for (auto* b : order_)
+            if (!(b->skip_ & bit)) list.push_back(b);
+    };
+    pick(update_list_, Behaviour::kSkipUpdate);
+    pick(fixed_list_, Behaviour::kSkipFixed);
+    pick(late_list_, Behaviour::kSkipLate);
+    pick(gui_list_, Behaviour::kSkipGui);
     order_dirty_ = false;
+}
+
+template <class Call>
+void Engine::dispatch(std::vector<Behaviour*>& list, std::uint8_t skip_bit, Call call) {
+    if (order_dirty_) rebuild_order();
+    bool prune = false;
+    // Indexing, not iterators, and a fixed count: a hook may add objects, which only marks the
+    // order dirty; the list itself stays put until the next phase rebuilds it. The enable flag is
+    // true exactly while the behaviour is enabled on an active object, so it is the one test.
+    for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+        Behaviour* b = list[i];
+        if (!b->started_ || !b->enable_notified_) continue;
+        call(b);
+        prune |= (b->skip_ & skip_bit) != 0;
+    }
+    if (prune && !order_dirty_)
+        std::erase_if(list, [&](Behaviour* b) { return (b->skip_ & skip_bit) != 0; });
 }
 
 GameObject* Engine::find_with_tag(std::string_view tag) const {
@@ -375,13 +403,7 @@ void Engine::send_focus(bool focus) {
 }
 
 void Engine::draw_gui(Gui& gui) {
-    if (order_dirty_) rebuild_order();
-    for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
-        Behaviour* b = order_[i];
-        if ((b->skip_ & Behaviour::kSkipGui) || !b->started_ || !b->is_active_and_enabled())
-            continue;
-        b->on_gui(gui);
-    }
+    dispatch(gui_list_, Behaviour::kSkipGui, [&](Behaviour* b) { b->on_gui(gui); });
 }
 
 // ---------------------------------------------------------------- queues
@@ -425,14 +447,7 @@ void Engine::step() {
     fixed_accumulator_ += game;
     while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
         fixed_accumulator_ -= kFixedDelta;
-        if (order_dirty_) rebuild_order();
-        for (std::size_t i = 0; i < order_.size(); ++i) {
-            Behaviour* b = order_[i];
-            if ((b->skip_ & Behaviour::kSkipFixed) || !b->started_ || !b->is_active_and_enabled() ||
-                b->game_object().dying_)
-                continue;
-            b->fixed_update();
-        }
+        dispatch(fixed_list_, Behaviour::kSkipFixed, [](Behaviour* b) { b->fixed_update(); });
         for (auto& m : modules_) m->fixed_step(kFixedDelta);
     }
 
@@ -445,29 +460,13 @@ void Engine::step() {
     routines_->time = invokes_->time = time_;
     routines_->real_time = unscaled_time_;
     run_pending_starts();
-    if (order_dirty_) rebuild_order();
-    // Indexing, not iterators: an update may add objects, which only marks the order dirty; the
-    // list itself stays put until the next rebuild.
-    for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
-        Behaviour* b = order_[i];
-        if ((b->skip_ & Behaviour::kSkipUpdate) || !b->started_ || !b->is_active_and_enabled() ||
-            b->game_object().dying_)
-            continue;
-        b->update();
-    }
+    dispatch(update_list_, Behaviour::kSkipUpdate, [](Behaviour* b) { b->update(); });
     for (auto& m : modules_) m->after_update(delta_);
 
     // 6. Delayed calls, routines, late updates.
     invokes_->run_due(frame_, time_);
     routines_->resume_due(frame_, time_, unscaled_time_);
-    if (order_dirty_) rebuild_order();
-    for (std::size_t i = 0, n = order_.size(); i < n; ++i) {
-        Behaviour* b = order_[i];
-        if ((b->skip_ & Behaviour::kSkipLate) || !b->started_ || !b->is_active_and_enabled() ||
-            b->game_object().dying_)
-            continue;
-        b->late_update();
-    }
+    dispatch(late_list_, Behaviour::kSkipLate, [](Behaviour* b) { b->late_update(); });
 
     // 7. End of frame.
     end_of_frame();

@@ -13,8 +13,12 @@ namespace eng {
 // ---------------------------------------------------------------- Transform
 
 namespace {
-Quat from_euler(Vec3 d) { return from_euler_degrees(d); }
-Vec3 to_euler(Quat q) { return euler_degrees(q); }
+Quat from_euler(Vec3 d) {
+    return from_euler_degrees(d);
+}
+Vec3 to_euler(Quat q) {
+    return euler_degrees(q);
+}
 }  // namespace
 
 void Transform::touch() {

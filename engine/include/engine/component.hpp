@@ -86,6 +86,7 @@ class Behaviour : public Component {
     bool start_pending_ = false;
     std::uint8_t skip_ = 0;
     std::vector<RoutineHandle> routines_;
+    std::size_t compact_at_ = 8;
 };
 
 }  // namespace eng

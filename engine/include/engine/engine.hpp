@@ -183,6 +183,8 @@ class Engine {
     void wake(GameObject& o);
     void run_pending_starts();
     void rebuild_order();
+    template <class Call>
+    void dispatch(std::vector<Behaviour*>& list, std::uint8_t skip_bit, Call call);
     void end_of_frame();
     void carry_out_destroys();
     void unload(Scene& scene);
@@ -212,6 +214,7 @@ class Engine {
 
     std::vector<Ref<Behaviour>> pending_starts_;
     std::vector<Behaviour*> order_;  // every behaviour in scene order; rebuilt when dirty
+    std::vector<Behaviour*> update_list_, fixed_list_, late_list_, gui_list_;
     bool order_dirty_ = true;
     std::vector<Ref<GameObject>> to_destroy_;
 

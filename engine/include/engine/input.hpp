@@ -11,7 +11,7 @@
 namespace eng {
 
 class PlayerInput : public EngineModule {
-public:
+  public:
     // Movement in world X/Z, each in -1..1; `run` picks the run speed.
     glm::vec2 move{0, 0};
     bool run = false;

@@ -1,0 +1,113 @@
+// Frame-loop costs at the scale the game's scenes reach: thousands of behaviours, parked routines
+// and pending delayed calls, large subtrees switched on at once and large scenes loaded.
+#include <benchmark/benchmark.h>
+
+#include "engine/detail/scheduler.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+
+namespace {
+
+struct Ticker : eng::Behaviour {
+    int n = 0;
+    void update() override { ++n; }
+};
+
+struct Idle : eng::Behaviour {
+    eng::Routine park(double s) { co_await eng::wait_seconds(s); }
+    eng::Routine each_frame() {
+        for (;;) co_await eng::next_frame();
+    }
+    void noop() {}
+    const eng::MethodTable& methods() const override {
+        static const auto t = eng::MethodTable::of<Idle>({{"noop", &Idle::noop}});
+        return t;
+    }
+};
+
+std::unique_ptr<eng::Engine> make_engine() {
+    eng::log::set_echo(false);
+    return std::make_unique<eng::Engine>(std::make_unique<eng::ManualFrameClock>(1.0 / 64.0));
+}
+
+template <class T>
+std::vector<T*> flat_scene(eng::Engine& e, int count) {
+    std::vector<T*> out;
+    e.register_scene("bench", [&](eng::Scene& s) {
+        for (int i = 0; i < count; ++i) out.push_back(&s.create("o").add_component<T>());
+    });
+    e.load_scene_now("bench");
+    e.step();
+    return out;
+}
+
+void BM_UpdateDispatch10k(benchmark::State& state) {
+    auto e = make_engine();
+    flat_scene<Ticker>(*e, 10000);
+    for (auto _ : state) e->step();
+}
+BENCHMARK(BM_UpdateDispatch10k)->Unit(benchmark::kMicrosecond);
+
+void BM_ParkedGameWaits10k(benchmark::State& state) {
+    auto e = make_engine();
+    auto idle = flat_scene<Idle>(*e, 100);
+    for (int i = 0; i < 10000; ++i) idle[i % 100]->start_routine("park", idle[i % 100]->park(1e9));
+    for (auto _ : state) e->step();
+}
+BENCHMARK(BM_ParkedGameWaits10k)->Unit(benchmark::kMicrosecond);
+
+void BM_ResumeNextFrame10k(benchmark::State& state) {
+    auto e = make_engine();
+    auto idle = flat_scene<Idle>(*e, 100);
+    for (int i = 0; i < 10000; ++i)
+        idle[i % 100]->start_routine("each_frame", idle[i % 100]->each_frame());
+    for (auto _ : state) e->step();
+}
+BENCHMARK(BM_ResumeNextFrame10k)->Unit(benchmark::kMicrosecond);
+
+void BM_PendingDelayedCalls10k(benchmark::State& state) {
+    auto e = make_engine();
+    auto idle = flat_scene<Idle>(*e, 100);
+    for (int i = 0; i < 10000; ++i) idle[i % 100]->invoke("noop", 1e9);
+    for (auto _ : state) e->step();
+}
+BENCHMARK(BM_PendingDelayedCalls10k)->Unit(benchmark::kMicrosecond);
+
+void BM_ActivateSubtree1000(benchmark::State& state) {
+    auto e = make_engine();
+    eng::GameObject* root = nullptr;
+    e->register_scene("bench", [&](eng::Scene& s) {
+        root = &s.create("root");
+        for (int i = 0; i < 100; ++i) {
+            auto& group = s.create("group", root);
+            for (int j = 0; j < 9; ++j) s.create("leaf", &group).add_component<Idle>();
+        }
+        root->set_active(false);
+    });
+    e->load_scene_now("bench");
+    e->step();
+    for (auto _ : state) {
+        root->set_active(true);
+        state.PauseTiming();
+        root->set_active(false);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ActivateSubtree1000)->Unit(benchmark::kMicrosecond);
+
+void BM_LoadScene5000(benchmark::State& state) {
+    auto e = make_engine();
+    e->register_scene("big", [](eng::Scene& s) {
+        for (int i = 0; i < 50; ++i) {
+            auto& group = s.create("group");
+            for (int j = 0; j < 99; ++j) s.create("leaf", &group).add_component<Idle>();
+        }
+    });
+    for (auto _ : state) {
+        e->load_scene("big");
+        e->step();
+    }
+}
+BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
