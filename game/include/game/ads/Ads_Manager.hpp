@@ -1,0 +1,220 @@
+#pragma once
+// The game's one ads manager. It lives on the persistent ads object next to the remote
+// configuration and drives the mediation SDK (two banners, a medium rectangle, interstitial,
+// rewarded and app-open ads) and the direct ad network. Components of every scene find it by type
+// and keep it in a field named `mediation`.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "engine/clock.hpp"
+#include "engine/component.hpp"
+#include "engine/object.hpp"
+#include "game/ads/AdmobId.hpp"
+#include "services/direct_ads.hpp"
+#include "services/mediation.hpp"
+
+class RemoteConfigurationSetting;
+
+class Ads_Manager : public eng::Behaviour {
+  public:
+    // A parameterless reward callback. It holds a Ref to the component that offered the ad, so a
+    // reward that arrives after that component is gone is dropped instead of calling into it.
+    struct RewardUserDelegate {
+        eng::Ref<eng::Behaviour> owner;
+        std::function<void()> fn;
+
+        // The usual way to build one: a component's own parameterless method.
+        //     mediation->ShowRewardedVideo(Ads_Manager::RewardUserDelegate::of(*this,
+        //     &X::GiveHealth));
+        template <class T>
+        static RewardUserDelegate of(T& component, void (T::*method)()) {
+            eng::Ref<T> target(&component);
+            return {eng::Ref<eng::Behaviour>(&component), [target, method] {
+                        if (T* t = target.get()) (t->*method)();
+                    }};
+        }
+        explicit operator bool() const { return static_cast<bool>(fn); }
+    };
+
+    enum class AdLoadingStatus { NotLoaded = 0, Loading = 1, Loaded = 2, NoInventory = 3 };
+    enum class AdType { NoAds = 0, Ads = 1 };
+    enum class BannerSize { Small = 0, Smart = 1, LeaderBoard = 2, Adaptive = 3 };
+    enum class BannerPos {
+        Top = 0,
+        TopLeft = 1,
+        TopRight = 2,
+        Bottom = 3,
+        BottomLeft = 4,
+        BottomRight = 5
+    };
+
+    using TimePoint = eng::WallClock::TimePoint;
+
+    // ---- fields, in the order the scene sees them
+    eng::Ref<RemoteConfigurationSetting> remoteSetting;
+    static inline eng::Ref<Ads_Manager> instance;
+    bool isShowBanner = false;
+    bool isDoubleBannerBanner = false;
+    static inline bool OppenApp_Not_Shown = false;
+
+  private:
+    static inline RewardUserDelegate NotifyReward;
+    // Empty means never stamped: older than any time, so the first spacing test passes.
+    static inline std::optional<TimePoint> TimeForAppOpenAds;
+    static inline std::optional<TimePoint> TimeForInterAds;
+
+  public:
+    static inline bool firstOpen = true;
+    static inline bool firstOpen2 = true;
+    // The key and ad-unit ids are build configuration: the ads object's builder fills them in from
+    // the ad-unit settings file, so none of them sits in the source.
+    std::string MaxSdkKey;
+    std::string LovinBanner;
+    std::string LovinBanner2;
+    std::string LovinMRec;
+    std::string LovinInterstitial;
+    std::string LovinRewarded;
+    std::string LovinAppOpen;
+    svc::AdViewPosition _BannerPosition = svc::AdViewPosition::TopCenter;
+    svc::AdViewPosition _BannerPosition2 = svc::AdViewPosition::TopCenter;
+    svc::AdViewPosition _MRecPosition = svc::AdViewPosition::BottomLeft;
+
+  private:
+    bool isBannerShowing = false;
+    bool isBanner2Showing = false;
+    bool isMRecShowing = false;
+    int interstitialRetryAttempt = 0;
+    int rewardedRetryAttempt = 0;
+
+  public:
+    bool isAdmobBanner = false;
+    bool isAdmobAppOpen = false;
+    static inline AdType adsStatus = AdType::NoAds;
+    static inline AdLoadingStatus smallBannerStatus = AdLoadingStatus::NotLoaded;
+    static inline AdLoadingStatus iAdStatus = AdLoadingStatus::NotLoaded;
+
+  private:
+    svc::DirectBannerPosition AdmobBannerPos = svc::DirectBannerPosition::Top;
+
+  public:
+    BannerPos _AdmobBannerPos = BannerPos::Top;
+    BannerSize _AdmobBannerSize = BannerSize::Small;
+
+  private:
+    std::optional<svc::DirectBannerSize> bannerSize;
+
+  public:
+    AdmobId ADMOB_ID;
+
+  private:
+    bool isAdmobInitialized = false;
+    bool isAdmobBannerInitialized = false;
+    std::shared_ptr<svc::DirectBannerView> banner;
+
+  public:
+    static inline bool isSmallBannerLoaded = false;
+
+  private:
+    std::shared_ptr<svc::DirectInterstitialAd> interstitialAd;
+    std::shared_ptr<svc::DirectAppOpenAd> appOpenAd;
+    const std::chrono::hours APPOPEN_TIMEOUT{4};
+    std::optional<TimePoint> appOpenExpireTime;
+    std::shared_ptr<svc::DirectAppOpenAd> appOpenAd2;
+    const std::chrono::hours APPOPEN_TIMEOUT2{4};
+    std::optional<TimePoint> appOpenExpireTime2;
+
+  public:
+    // ---- life cycle
+    void awake() override;
+    void start() override;
+    void on_disable() override;
+    void on_destroy() override;
+    const eng::MethodTable& methods() const override;
+
+    // ---- mediation start-up and banners
+    void InitializeMaxlovin();
+    void LoadAllAds();
+    void InitializeSmallBanner();
+    void LoadSmallBanner();
+    void ShowSmallBanner();
+    void HideSmallBanner();
+    void ResetBannerPos(svc::AdViewPosition position);
+    void InitializeSmallBanner2();
+    void LoadSmallBanner2();
+    void ShowSmallBanner2();
+    void HideSmallBanner2();
+    void ResetBanner2Pos(svc::AdViewPosition position);
+    void InitializeMediumBanner();
+    void LoadMediumBanner();
+    void ShowMediumBanner();
+    void HideMediumBanner();
+    void ResetMediumBannerPos(svc::AdViewPosition position);
+    void SetBannerPos(int position);
+    void DestroyBannerAd();
+
+    // ---- interstitial and rewarded ads
+    void LoadInterstitial();
+    void ShowInterstitial();
+    void LoadRewardedVideo();
+    // The callback runs later, on the main thread, when the player earns the reward; never at once.
+    void ShowRewardedVideo(RewardUserDelegate callback);
+    bool isDealayCompleteForInterAds();
+    void setTime1ForInterAds();
+
+    // ---- the direct network's interstitial
+    void ShowAdmobInterstitial();
+
+    // Passes the player's consent to the mediation SDK (the consent panel calls this on OK).
+    void SetUserConsent(bool given);
+
+    // For tests and the front end: the retry counts and loaded flags kept by this manager.
+    int interstitial_retry_attempt() const { return interstitialRetryAttempt; }
+    int rewarded_retry_attempt() const { return rewardedRetryAttempt; }
+    bool banner_loaded() const { return isBannerShowing; }
+    bool banner2_loaded() const { return isBanner2Showing; }
+    bool mrec_loaded() const { return isMRecShowing; }
+    bool events_subscribed() const { return subscribed_; }
+    static bool reward_callback_stored() { return static_cast<bool>(NotifyReward); }
+
+  private:
+    // The mediation SDK's ready event.
+    void OnSdkInitialized();
+
+    void OnBannerAdLoadedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnBannerAdFailedEvent(std::string adUnitId, svc::AdError errorInfo);
+    void OnBannerAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnBannerAdLoadedEvent2(std::string adUnitId, svc::AdInfo adInfo);
+    void OnBannerAdFailedEvent2(std::string adUnitId, svc::AdError errorInfo);
+    void OnBannerAdClickedEvent2(std::string adUnitId, svc::AdInfo adInfo);
+    void OnMRecAdLoadedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnMRecAdFailedEvent(std::string adUnitId, svc::AdError errorInfo);
+    void OnMRecAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo);
+
+    void InitializeInterstitialAds();
+    void InitializeRewardedAds();
+    void OnInterstitialLoadedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnInterstitialFailedEvent(std::string adUnitId, svc::AdError errorInfo);
+    void InterstitialFailedToDisplayEvent(std::string adUnitId, svc::AdError errorInfo,
+                                          svc::AdInfo adInfo);
+    void OnInterstitialDismissedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnInterstitialAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnRewardedAdLoadedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnRewardedAdFailedEvent(std::string adUnitId, svc::AdError errorInfo);
+    void OnRewardedAdFailedToDisplayEvent(std::string adUnitId, svc::AdError errorInfo,
+                                          svc::AdInfo adInfo);
+    void OnRewardedAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnRewardedAdDismissedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnRewardedAdReceivedRewardEvent(std::string adUnitId, svc::AdReward reward,
+                                         svc::AdInfo adInfo);
+
+    svc::MediationSdk* sdk() const;
+    bool online() const;
+    bool remote_on(bool RemoteConfigurationSetting::*flag) const;
+
+    bool duplicate_ = false;
+    bool subscribed_ = false;
+};
