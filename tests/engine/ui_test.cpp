@@ -11,9 +11,12 @@ namespace {
 
 struct Target : eng::Behaviour {
     std::vector<int> got;
+    std::vector<eng::ClipRef> clips;
     void take(int v) { got.push_back(v); }
+    void sound(eng::ClipRef c) { clips.push_back(std::move(c)); }
     const eng::MethodTable& methods() const override {
-        static const auto t = eng::MethodTable::of<Target>({{"take", &Target::take}});
+        static const auto t =
+            eng::MethodTable::of<Target>({{"take", &Target::take}, {"sound", &Target::sound}});
         return t;
     }
 };
@@ -51,6 +54,17 @@ TEST_F(EngineTest, OnlyAnActiveEnabledInteractableButtonTakesAClick) {
     frames(1);
     EXPECT_TRUE(button->click());
     EXPECT_EQ(listened, 1);
+}
+
+TEST_F(EngineTest, ABindingCarriesAClipAndAnotherArgumentReadsAsNoClip) {
+    Target* target = nullptr;
+    load([&](Scene& s) { target = &s.create("target").add_component<Target>(); });
+    auto roar = eng::make_clip("roar", 1);
+    eng::Binding{eng::Ref<eng::Behaviour>(target), "sound", roar}.fire();
+    eng::Binding{eng::Ref<eng::Behaviour>(target), "sound", 3}.fire();
+    ASSERT_EQ(target->clips.size(), 2u);
+    EXPECT_EQ(target->clips[0], roar);
+    EXPECT_EQ(target->clips[1], nullptr);
 }
 
 TEST_F(EngineTest, SliderClampsItsValue) {

@@ -4,6 +4,7 @@
 // member function, so the name used in a scene and the method it reaches cannot drift apart.
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,11 +17,14 @@ namespace eng {
 
 class Behaviour;
 class GameObject;
+struct AudioClip;
 
-enum class ArgKind { None, Int, Float, String, Object };
+enum class ArgKind { None, Int, Float, String, Object, Clip };
 
-// The constant argument a binding carries (a scene's button passing a level number, a panel, ...).
-using Arg = std::variant<std::monostate, int, float, std::string, Ref<GameObject>>;
+// The constant argument a binding carries (a scene's button passing a level number, a panel, the
+// sound a button plays, ...).
+using Arg = std::variant<std::monostate, int, float, std::string, Ref<GameObject>,
+                         std::shared_ptr<const AudioClip>>;
 
 struct Method {
     std::string name;
@@ -54,6 +58,11 @@ struct Bind {
         : method{name, ArgKind::Object, [f](Behaviour& b, const Arg& a) {
                      auto p = std::get_if<Ref<GameObject>>(&a);
                      (static_cast<T&>(b).*f)(p ? *p : Ref<GameObject>());
+                 }} {}
+    Bind(const char* name, void (T::*f)(std::shared_ptr<const AudioClip>))
+        : method{name, ArgKind::Clip, [f](Behaviour& b, const Arg& a) {
+                     auto p = std::get_if<std::shared_ptr<const AudioClip>>(&a);
+                     (static_cast<T&>(b).*f)(p ? *p : nullptr);
                  }} {}
 };
 
