@@ -50,6 +50,7 @@ const eng::MethodTable& Gamemanager_open::methods() const {
 
 void Gamemanager_open::awake() {
     if (!instance) instance = this;
+    mediation = eng::find_object_of_type<Ads_Manager>();
     if (tiger_sound) tiger_source = tiger_sound->get_component<eng::AudioSource>();
 }
 
@@ -143,6 +144,12 @@ void Gamemanager_open::cross_HealthPanel() {
 }
 
 void Gamemanager_open::Health_Revive_RewardedVideo() {
+    if (mediation && eng::Engine::current().device().online()) {
+        // The failure panel stays up until the reward comes back through GiveHealth.
+        mediation->ShowRewardedVideo(
+            Ads_Manager::RewardUserDelegate::of(*this, &Gamemanager_open::GiveHealth));
+        return;
+    }
     show(_nointernet, true);
     invoke("nointernetof", 2.0);
 }
@@ -172,7 +179,9 @@ eng::Routine Gamemanager_open::attacksound() {
     show(tiger_sound, false);
 }
 
-void Gamemanager_open::Interstial_AD() {}
+void Gamemanager_open::Interstial_AD() {
+    if (mediation && eng::Engine::current().device().online()) mediation->ShowInterstitial();
+}
 
 void Gamemanager_open::hurtImageFalse() {
     show(hurtImage, false);

@@ -5,6 +5,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/ui.hpp"
+#include "game/ads/Ads_Manager.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -23,6 +24,7 @@ class OpenWorldManagerTest : public test::EngineTest {
                *tiger = nullptr;
     eng::Slider *meter = nullptr, *panelMeter = nullptr;
     eng::Text *remaining = nullptr, *coins = nullptr;
+    bool with_ads = false;
 
     void SetUp() override {
         load([this](Scene& s) { build(s); }, "Gameplay_cheetahopenworld");
@@ -30,6 +32,7 @@ class OpenWorldManagerTest : public test::EngineTest {
     }
 
     void build(Scene& s) {
+        if (with_ads) s.create("AdsManager").add_component<Ads_Manager>();
         auto& manager = s.create("Gamemanager");
         auto& canvas = s.create("Canvas");
         auto slider = [&](const char* name, GameObject* parent) {
@@ -212,6 +215,24 @@ TEST_F(OpenWorldManagerTest,
     frames(1);  // 2 s exactly
     EXPECT_FALSE(nointernet->active_self());
     EXPECT_FALSE(gm->is_invoking("nointernetof"));
+}
+
+TEST_F(OpenWorldManagerTest, ReviveOfferGoesToTheAdsManagerOnlyWhenThereIsOneAndTheDeviceIsOnline) {
+    EXPECT_FALSE(gm->mediation);
+    with_ads = true;
+    engine.load_scene_now("Gameplay_cheetahopenworld");
+    frames(1);
+    ASSERT_TRUE(gm->mediation);
+    gm->Player_Damage(100);
+    gm->Health_Revive_RewardedVideo();
+    EXPECT_FALSE(nointernet->active_self());
+    EXPECT_TRUE(failedPanel->active_self());  // until the reward comes back
+
+    engine.device().set_reachability(eng::Reachability::NotReachable);
+    gm->Health_Revive_RewardedVideo();
+    EXPECT_TRUE(nointernet->active_self());
+    EXPECT_TRUE(failedPanel->active_self());
+    EXPECT_EQ(engine.time_scale(), 0);
 }
 
 TEST_F(OpenWorldManagerTest, PauseResumeAndTheRevivesMissingMinimapAndSounds) {

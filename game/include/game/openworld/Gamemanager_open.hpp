@@ -8,10 +8,13 @@
 #include "engine/game_object.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
+#include "game/ads/Ads_Manager.hpp"
 
 class Gamemanager_open : public eng::Behaviour {
   public:
     static inline eng::Ref<Gamemanager_open> instance;
+    // Empty when the scene runs without the persistent ads object: every ad use is then skipped.
+    eng::Ref<Ads_Manager> mediation;
 
     eng::Ref<eng::GameObject> cashHolder;
     eng::Ref<eng::GameObject> minimap;
