@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio.hpp"
+#include "engine/ui.hpp"
+#include "game/openworld/Gamemanager_open.hpp"
+#include "scenes/scenes.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace scenes {
+void build_openworld(eng::Scene& s);
+}
+
+namespace {
+
+class OpenWorldSceneTest : public test::EngineTest {
+  protected:
+    void SetUp() override {
+        engine.register_scene("mainmenu_cheetah", [](eng::Scene& s) { s.create("menu"); });
+        load(scenes::build_openworld, scenes::kOpenWorldScene);
+        frames(1);
+    }
+    eng::GameObject& at(const std::string& path) {
+        eng::GameObject* o = engine.find_path(path);
+        EXPECT_NE(o, nullptr) << path;
+        return *o;
+    }
+    bool shown(const std::string& path) { return at(path).active_in_hierarchy(); }
+    void click(const std::string& path) {
+        auto* b = at(path).get_component<eng::Button>();
+        ASSERT_NE(b, nullptr) << path;
+        EXPECT_TRUE(b->click()) << path;
+    }
+};
+
+}  // namespace
+
+TEST_F(OpenWorldSceneTest, PanelsStartHiddenAndTheButtonsReachTheManager) {
+    for (const char* p : {"Canvas/_healthPanel", "Canvas/_failedPanel", "Canvas/_pausedPanel",
+                          "Canvas/_modePanel", "Canvas/_pileofGold", "Canvas/_freeAttackes",
+                          "Canvas/_nointernet", "Canvas/HurtImage", "Canvas/cashHolder"})
+        EXPECT_FALSE(shown(p)) << p;
+    EXPECT_TRUE(shown("Canvas/Minimap"));
+    EXPECT_TRUE(at("DifferentSounds").get_component<eng::AudioSource>()->is_playing());
+    EXPECT_EQ(at("Terrain").tag(), "Stone");
+    EXPECT_EQ(at("Player").tag(), "Animal");
+    EXPECT_EQ(at("Water/Pool0").tag(), "water");
+    auto* gm = Gamemanager_open::instance.get();
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(gm->cashHolder.get(), &at("Canvas/cashHolder"));
+
+    click("Canvas/HUD/PauseButton");
+    EXPECT_TRUE(shown("Canvas/_pausedPanel"));
+    EXPECT_EQ(engine.time_scale(), 0);
+    EXPECT_FALSE(at("DifferentSounds").get_component<eng::AudioSource>()->is_playing());
+    click("Canvas/_pausedPanel/ResumeButton");
+    EXPECT_FALSE(shown("Canvas/_pausedPanel"));
+    EXPECT_EQ(engine.time_scale(), 1);
+
+    gm->Player_Damage(45);
+    EXPECT_EQ(at("Canvas/_healthPanel/RemainingHealth").get_component<eng::Text>()->text,
+              "Your Remaining Health is 55%");
+    click("Canvas/_healthPanel/CloseButton");
+    EXPECT_EQ(engine.time_scale(), 1);
+
+    gm->Player_Damage(55);
+    ASSERT_TRUE(shown("Canvas/_failedPanel"));
+    click("Canvas/_failedPanel/ReviveButton");  // no ads object in this test
+    EXPECT_TRUE(shown("Canvas/_nointernet"));
+    click("Canvas/_failedPanel/HomeButton");
+    frames(1);
+    EXPECT_EQ(engine.active_scene()->name(), "mainmenu_cheetah");
+    EXPECT_EQ(engine.time_scale(), 1);
+}
+
+TEST_F(OpenWorldSceneTest, AttackButtonPlaysTheRoarForOneSecond) {
+    auto* trigger = at("Canvas/HUD/AttackButton").get_component<eng::EventTrigger>();
+    ASSERT_NE(trigger, nullptr);
+    trigger->press();
+    auto* source = at("TigerSound").get_component<eng::AudioSource>();
+    EXPECT_TRUE(source->is_playing());
+    EXPECT_EQ(source->clip->name, "cheetah_roar");
+    frames(64);
+    EXPECT_FALSE(shown("TigerSound"));
+}
