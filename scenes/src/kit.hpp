@@ -1,0 +1,39 @@
+#pragma once
+// Small helpers the scene builders share to lay out UI: labelled buttons, labels and panels.
+#include <string>
+
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+
+namespace scenes::kit {
+
+inline eng::Text& label(eng::Scene& s, std::string name, eng::GameObject& parent,
+                        std::string text) {
+    auto& t = s.create(std::move(name), &parent).add_component<eng::Text>();
+    t.text = std::move(text);
+    return t;
+}
+
+// A button whose own label reads `text`; wire it with `wire`, or leave it for later behaviour.
+inline eng::Button& button(eng::Scene& s, std::string name, eng::GameObject& parent,
+                           std::string text) {
+    eng::GameObject& o = s.create(std::move(name), &parent);
+    o.add_component<eng::Text>().text = std::move(text);
+    return o.add_component<eng::Button>();
+}
+
+inline eng::Button& wire(eng::Button& b, eng::Behaviour& target, std::string method,
+                         eng::Arg arg = {}) {
+    b.on_click.push_back({eng::Ref<eng::Behaviour>(&target), std::move(method), std::move(arg)});
+    return b;
+}
+
+// A panel object; hidden panels are switched off before the scene goes live.
+inline eng::GameObject& panel(eng::Scene& s, std::string name, eng::GameObject& parent,
+                              bool shown) {
+    eng::GameObject& o = s.create(std::move(name), &parent);
+    if (!shown) o.set_active(false);
+    return o;
+}
+
+}  // namespace scenes::kit
