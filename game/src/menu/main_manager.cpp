@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "game/ads/Ads_Manager.hpp"
+#include "game/ads/RemoteConfigurationSetting.hpp"
+
 namespace {
 
 constexpr const char* kNowLevel = "nowlevel";
@@ -222,20 +225,27 @@ void main_manager::CharacterLockPrefes() {
     prefs().set_int("Player0", 1);  // the first skin is free on every start
 }
 
-// The ads object is not part of this build yet: the menu runs as it does in a run without one,
-// with both refs empty and every interstitial request skipped.
-void main_manager::find_ads() {}
+void main_manager::find_ads() {
+    mediation = eng::find_object_of_type<Ads_Manager>();
+    // The remote switches sit on the ads object; a run without one leaves both empty.
+    if (mediation) remote = mediation->game_object().get_component<RemoteConfigurationSetting>();
+}
 
 bool main_manager::ads_online() const {
-    return false;
+    return mediation && eng::Engine::current().device().online();
 }
 
 void main_manager::Interstial_AD() {
-    if (!ads_online()) return;
+    if (ads_online()) mediation->ShowInterstitial();
 }
 
 void main_manager::InterstialAD_Admob() {
     if (!ads_online()) return;
+    // The ads manager applies its own switches and loaded state; this only picks the network.
+    if (remote && remote->admobinterstitial)
+        mediation->ShowAdmobInterstitial();
+    else
+        mediation->ShowInterstitial();
 }
 
 const eng::MethodTable& main_manager::methods() const {

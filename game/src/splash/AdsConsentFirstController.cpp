@@ -1,5 +1,7 @@
 #include "game/splash/AdsConsentFirstController.hpp"
 
+#include "game/ads/Ads_Manager.hpp"
+
 namespace {
 
 constexpr const char* kConsentKey = "ConsentAd";
@@ -39,6 +41,8 @@ void AdsConsentFirstController::UserSplashScreen() {
 void AdsConsentFirstController::Okbutton() {
     // Stored before the splash shows, so quitting during the splash keeps the answer.
     eng::Engine::current().prefs().set_int(kConsentKey, 1);
+    // The ads already started without consent; they get it the moment the player gives it.
+    if (auto* ads = eng::find_object_of_type<Ads_Manager>()) ads->SetUserConsent(true);
     UserSplashScreen();
 }
 

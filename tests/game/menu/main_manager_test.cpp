@@ -3,6 +3,8 @@
 #include <climits>
 #include <optional>
 
+#include "game/ads/Ads_Manager.hpp"
+#include "game/ads/RemoteConfigurationSetting.hpp"
 #include "menu_fixture.hpp"
 
 using test::MenuTest;
@@ -162,4 +164,25 @@ TEST_F(MenuStateTest, SkinKeysAreCreatedOnceAndTheFirstSkinIsFreeOnEveryStart) {
     EXPECT_EQ(pref("Player3"), 1);
     EXPECT_EQ(pref("Player1"), 0);
     EXPECT_FALSE(engine.prefs().has_key("Player6"));
+}
+
+TEST_F(MenuStateTest, AdsManagerAndItsRemoteSwitchesAreFoundWhenTheMenuStarts) {
+    load_menu();
+    EXPECT_FALSE(mgr->mediation);
+    EXPECT_FALSE(mgr->remote);
+    mgr->DiffcultySelection();  // without the ads object the requests are skipped
+    mgr->InterstialAD_Admob();
+
+    eng::Ref<eng::GameObject> ads;
+    load(
+        [&](eng::Scene& s) {
+            ads = s.create("Ads");
+            ads->add_component<Ads_Manager>();
+            ads->add_component<RemoteConfigurationSetting>();
+            mgr = &s.create("manager").add_component<main_manager>();
+        },
+        "with ads");
+    frames(1);
+    EXPECT_EQ(mgr->mediation.get(), ads->get_component<Ads_Manager>());
+    EXPECT_EQ(mgr->remote.get(), ads->get_component<RemoteConfigurationSetting>());
 }
