@@ -123,48 +123,40 @@ void main_manager::fallsallpanel() {
     show_panel(_diffcultySelection, false);
 }
 
-void main_manager::modeselection() {
+void main_manager::go_to(const eng::Ref<eng::GameObject>& panel) {
     Button_Sound_Play();
     fallsallpanel();
-    show_panel(_weatherSelection, true);
+    show_panel(panel, true);
+}
+
+void main_manager::modeselection() {
+    go_to(_weatherSelection);
 }
 
 void main_manager::WeatherSelection() {
-    Button_Sound_Play();
-    fallsallpanel();
-    show_panel(_diffcultySelection, true);
+    go_to(_diffcultySelection);
 }
 
 void main_manager::DiffcultySelection() {
-    Button_Sound_Play();
-    fallsallpanel();
-    show_panel(_modes, true);
+    go_to(_modes);
     Interstial_AD();
 }
 
 void main_manager::levelselection() {
-    Button_Sound_Play();
-    fallsallpanel();
-    show_panel(_level, true);
+    go_to(_level);
 }
 
 void main_manager::Continue_Button() {
-    Button_Sound_Play();
-    fallsallpanel();
-    show_panel(_modes, true);
+    go_to(_modes);
 }
 
 void main_manager::Back(eng::Ref<eng::GameObject> togo) {
-    Button_Sound_Play();
-    fallsallpanel();
-    show_panel(togo, true);
+    go_to(togo);
 }
 
 void main_manager::family_mode() {
     prefs().set_int(kMode, 1);
-    Button_Sound_Play();
-    fallsallpanel();
-    show_panel(_level, true);
+    go_to(_level);
 }
 
 void main_manager::wolf_test() {
