@@ -1,5 +1,6 @@
 #pragma once
-// Small helpers the scene builders share to lay out UI: labelled buttons, labels and panels.
+// Small helpers the scene builders share to lay out UI: labelled buttons, labels, images and
+// panels.
 #include <string>
 
 #include "engine/engine.hpp"
@@ -12,6 +13,13 @@ inline eng::Text& label(eng::Scene& s, std::string name, eng::GameObject& parent
     auto& t = s.create(std::move(name), &parent).add_component<eng::Text>();
     t.text = std::move(text);
     return t;
+}
+
+inline eng::Image& image(eng::Scene& s, std::string name, eng::GameObject& parent,
+                         const char* sprite) {
+    auto& i = s.create(std::move(name), &parent).add_component<eng::Image>();
+    i.sprite = eng::make_sprite(sprite);
+    return i;
 }
 
 // A button whose own label reads `text`; wire it with `wire`, or leave it for later behaviour.

@@ -14,12 +14,6 @@ namespace {
 
 using namespace kit;
 
-eng::Image& image(eng::Scene& s, std::string name, eng::GameObject& parent, const char* sprite) {
-    auto& i = s.create(std::move(name), &parent).add_component<eng::Image>();
-    i.sprite = eng::make_sprite(sprite);
-    return i;
-}
-
 void hide(eng::Component& c) {
     c.game_object().set_active(false);
 }

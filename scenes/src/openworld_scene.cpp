@@ -8,29 +8,14 @@
 #include "engine/engine.hpp"
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
+#include "kit.hpp"
 #include "scenes/scenes.hpp"
 
 namespace scenes {
 
 namespace {
 
-eng::GameObject& hidden(eng::Scene& s, std::string name, eng::GameObject* parent) {
-    eng::GameObject& o = s.create(std::move(name), parent);
-    o.set_active(false);
-    return o;
-}
-
-eng::Text& label(eng::Scene& s, std::string name, eng::GameObject& parent, std::string text) {
-    auto& t = s.create(std::move(name), &parent).add_component<eng::Text>();
-    t.text = std::move(text);
-    return t;
-}
-
-eng::Image& image(eng::Scene& s, std::string name, eng::GameObject& parent, const char* sprite) {
-    auto& i = s.create(std::move(name), &parent).add_component<eng::Image>();
-    i.sprite = eng::make_sprite(sprite);
-    return i;
-}
+using namespace kit;
 
 eng::Slider& meter(eng::Scene& s, std::string name, eng::GameObject& parent) {
     auto& m = s.create(std::move(name), &parent).add_component<eng::Slider>();
@@ -40,14 +25,12 @@ eng::Slider& meter(eng::Scene& s, std::string name, eng::GameObject& parent) {
     return m;
 }
 
-// A labelled button whose clicks play the click sound first, then call `method` on the manager.
+// A labelled button whose clicks play the click sound first, then call `methods` on the manager.
 eng::Button& button(eng::Scene& s, std::string name, eng::GameObject& parent, std::string text,
                     Gamemanager_open& gm, std::initializer_list<const char*> methods) {
-    eng::GameObject& o = s.create(std::move(name), &parent);
-    o.add_component<eng::Text>().text = std::move(text);
-    auto& b = o.add_component<eng::Button>();
-    b.on_click.push_back({eng::Ref<eng::Behaviour>(&gm), "Button_Sounds_Play", {}});
-    for (const char* m : methods) b.on_click.push_back({eng::Ref<eng::Behaviour>(&gm), m, {}});
+    eng::Button& b =
+        wire(kit::button(s, std::move(name), parent, std::move(text)), gm, "Button_Sounds_Play");
+    for (const char* m : methods) wire(b, gm, m);
     return b;
 }
 
@@ -99,7 +82,8 @@ void build_openworld(eng::Scene& s) {
     gm.differentSounds = &ambient.game_object();
 
     // The attack sound plays its clip each time its object is shown.
-    eng::GameObject& tiger = hidden(s, "TigerSound", nullptr);
+    eng::GameObject& tiger = s.create("TigerSound");
+    tiger.set_active(false);
     auto& tiger_source = tiger.add_component<eng::AudioSource>();
     tiger_source.play_on_awake = true;
     gm.tiger_sound = &tiger;
@@ -124,29 +108,29 @@ void build_openworld(eng::Scene& s) {
     image(s, "Map", minimap, "minimap");
     gm.minimap = &minimap;
 
-    eng::GameObject& hurt = hidden(s, "HurtImage", &canvas);
+    eng::GameObject& hurt = panel(s, "HurtImage", canvas, false);
     hurt.add_component<eng::Image>().sprite = eng::make_sprite("hurt_flash");
     gm.hurtImage = &hurt;
 
-    eng::GameObject& cash = hidden(s, "cashHolder", &canvas);
+    eng::GameObject& cash = panel(s, "cashHolder", canvas, false);
     cash.add_component<eng::Image>().sprite = eng::make_sprite("coins_flying");
     gm.cashHolder = &cash;
 
     // The warning panel: a copy of the meter, the text and the close button.
-    eng::GameObject& health_panel = hidden(s, "_healthPanel", &canvas);
+    eng::GameObject& health_panel = panel(s, "_healthPanel", canvas, false);
     gm.healthPanelslider = &meter(s, "Health", health_panel);
     gm.remainingHealthText = &label(s, "RemainingHealth", health_panel, "");
     button(s, "CloseButton", health_panel, "Continue", gm, {"cross_HealthPanel"});
     gm._healthPanel = &health_panel;
 
-    eng::GameObject& failed = hidden(s, "_failedPanel", &canvas);
+    eng::GameObject& failed = panel(s, "_failedPanel", canvas, false);
     label(s, "Title", failed, "You are dead");
     button(s, "ReviveButton", failed, "Revive (watch an ad)", gm, {"Health_Revive_RewardedVideo"});
     button(s, "RestartButton", failed, "Restart", gm, {"Interstial_AD", "Restart"});
     button(s, "HomeButton", failed, "Home", gm, {"Interstial_AD", "Home"});
     gm._failedPanel = &failed;
 
-    eng::GameObject& paused = hidden(s, "_pausedPanel", &canvas);
+    eng::GameObject& paused = panel(s, "_pausedPanel", canvas, false);
     label(s, "Title", paused, "Paused");
     button(s, "ResumeButton", paused, "Resume", gm, {"Resume"});
     button(s, "RestartButton", paused, "Restart", gm, {"Restart"});
@@ -154,11 +138,11 @@ void build_openworld(eng::Scene& s) {
     gm._pausedPanel = &paused;
 
     // The offer panels; their buttons come with the offers.
-    gm._modePanel = &hidden(s, "_modePanel", &canvas);
-    gm._pileofGold = &hidden(s, "_pileofGold", &canvas);
-    gm._freeAttackes = &hidden(s, "_freeAttackes", &canvas);
+    gm._modePanel = &panel(s, "_modePanel", canvas, false);
+    gm._pileofGold = &panel(s, "_pileofGold", canvas, false);
+    gm._freeAttackes = &panel(s, "_freeAttackes", canvas, false);
 
-    eng::GameObject& nointernet = hidden(s, "_nointernet", &canvas);
+    eng::GameObject& nointernet = panel(s, "_nointernet", canvas, false);
     label(s, "Text", nointernet, "No internet connection");
     gm._nointernet = &nointernet;
 }

@@ -8,17 +8,13 @@
 #include "scenes/scenes.hpp"
 #include "support/engine_fixture.hpp"
 
-namespace scenes {
-void build_openworld(eng::Scene& s);
-}
-
 namespace {
 
 class OpenWorldSceneTest : public test::EngineTest {
   protected:
     void SetUp() override {
-        engine.register_scene("mainmenu_cheetah", [](eng::Scene& s) { s.create("menu"); });
-        load(scenes::build_openworld, scenes::kOpenWorldScene);
+        scenes::register_all(engine);
+        engine.load_scene_now(scenes::kOpenWorldScene);
         frames(1);
     }
     eng::GameObject& at(const std::string& path) {
