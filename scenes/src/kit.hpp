@@ -1,9 +1,12 @@
 #pragma once
 // Small helpers the scene builders share to lay out UI: labelled buttons, labels, images and
 // panels.
+#include <array>
 #include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 
 namespace scenes::kit {
@@ -42,6 +45,19 @@ inline eng::GameObject& panel(eng::Scene& s, std::string name, eng::GameObject& 
     eng::GameObject& o = s.create(std::move(name), &parent);
     if (!shown) o.set_active(false);
     return o;
+}
+
+// The six character skins in the menu's order (the index stored in "Player"). Every scene that
+// dresses a cheetah takes its list from here, so the lists keep one order and one texture per skin.
+inline std::vector<eng::MaterialRef> skin_materials() {
+    static const std::array<eng::TextureRef, 6> textures = {
+        eng::make_texture("cheetah_golden"), eng::make_texture("cheetah_snow"),
+        eng::make_texture("cheetah_king"),   eng::make_texture("cheetah_dusk"),
+        eng::make_texture("cheetah_ember"),  eng::make_texture("cheetah_shadow"),
+    };
+    std::vector<eng::MaterialRef> out;
+    for (const auto& t : textures) out.push_back(eng::make_material(t->name, t));
+    return out;
 }
 
 }  // namespace scenes::kit

@@ -41,7 +41,7 @@ eng::AudioSource& sound(eng::Scene& s, std::string name, eng::GameObject* parent
     return a;
 }
 
-void world(eng::Scene& s) {
+void world(eng::Scene& s, Gamemanager_open& gm) {
     eng::GameObject& terrain = s.create("Terrain");
     terrain.set_tag("Stone");
 
@@ -61,7 +61,10 @@ void world(eng::Scene& s) {
     eng::GameObject& player = s.create("Player");
     player.set_tag("Animal");
     player.transform().set_position({250, 0, 250});
-    s.create("Body", &player);
+    auto& body = s.create("Body", &player).add_component<eng::Renderer>();
+    gm.allMaterials = skin_materials();
+    body.set_shared_material(gm.allMaterials[0]);
+    gm.playerSkin = &body;
 
     s.create("Animals");
     s.create("Zones");
@@ -73,7 +76,7 @@ void build_openworld(eng::Scene& s) {
     eng::GameObject& manager = s.create("Gamemanager");
     auto& gm = manager.add_component<Gamemanager_open>();
 
-    world(s);
+    world(s, gm);
 
     // The ambient sounds play while their object is shown; the manager switches it.
     eng::AudioSource& ambient = sound(s, "DifferentSounds", nullptr, "jungle_ambience", 60);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/audio.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "scenes/scenes.hpp"
@@ -68,6 +69,15 @@ TEST_F(OpenWorldSceneTest, PanelsStartHiddenAndTheButtonsReachTheManager) {
     frames(1);
     EXPECT_EQ(engine.active_scene()->name(), "mainmenu_cheetah");
     EXPECT_EQ(engine.time_scale(), 1);
+}
+
+TEST_F(OpenWorldSceneTest, PlayerWearsTheSkinChosenInTheMenu) {
+    engine.prefs().set_int("Player", 4);
+    engine.load_scene_now(scenes::kOpenWorldScene);
+    frames(1);
+    auto* body = at("Player/Body").get_component<eng::Renderer>();
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(body->shown_material()->name, "cheetah_ember");
 }
 
 TEST_F(OpenWorldSceneTest, AttackButtonPlaysTheRoarForOneSecond) {

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/audio.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/ads/Ads_Manager.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/quiet_log.hpp"
 
 using eng::GameObject;
 using eng::Scene;
@@ -24,9 +27,12 @@ class OpenWorldManagerTest : public test::EngineTest {
                *tiger = nullptr;
     eng::Slider *meter = nullptr, *panelMeter = nullptr;
     eng::Text *remaining = nullptr, *coins = nullptr;
+    eng::Renderer* body = nullptr;
+    std::vector<eng::MaterialRef> skins;
     bool with_ads = false;
 
     void SetUp() override {
+        for (int i = 0; i < 6; ++i) skins.push_back(eng::make_material("skin" + std::to_string(i)));
         load([this](Scene& s) { build(s); }, "Gameplay_cheetahopenworld");
         frames(1);
     }
@@ -58,6 +64,8 @@ class OpenWorldManagerTest : public test::EngineTest {
         sounds = &s.create("DifferentSounds");
         tiger = hidden("TigerSound", nullptr);
         tiger->add_component<eng::AudioSource>().play_on_awake = true;
+        body = &s.create("Body", &s.create("Player")).add_component<eng::Renderer>();
+        body->set_shared_material(eng::make_material("as imported"));
 
         gm = &manager.add_component<Gamemanager_open>();
         gm->playerHealth = meter;
@@ -72,6 +80,8 @@ class OpenWorldManagerTest : public test::EngineTest {
         gm->minimap = minimap;
         gm->differentSounds = sounds;
         gm->tiger_sound = tiger;
+        gm->playerSkin = body;
+        gm->allMaterials = skins;
     }
 };
 
@@ -277,6 +287,32 @@ TEST_F(OpenWorldManagerTest, RestartAndHomeLeaveTheGameRunningWhateverPanelWasOp
     frames(1);
     EXPECT_EQ(engine.active_scene()->name(), "mainmenu_cheetah");
     EXPECT_FALSE(Gamemanager_open::instance);
+}
+
+TEST_F(OpenWorldManagerTest, PlayerWearsTheChosenSkinAndAnIndexOutsideTheListFallsBackToTheFirst) {
+    struct Case {
+        std::optional<int> stored;
+        const char* worn;
+        bool warned;
+    };
+    for (Case c :
+         {Case{std::nullopt, "skin0", false}, Case{3, "skin3", false}, Case{5, "skin5", false},
+          Case{6, "skin0", true}, Case{-1, "skin0", true}, Case{1 << 30, "skin0", true}}) {
+        SCOPED_TRACE(c.stored ? std::to_string(*c.stored) : "no key");
+        eng::log::clear();
+        if (c.stored)
+            engine.prefs().set_int("Player", *c.stored);
+        else
+            engine.prefs().delete_key("Player");
+        engine.load_scene_now("Gameplay_cheetahopenworld");
+        frames(1);
+        EXPECT_EQ(body->shown_material()->name, c.worn);
+        EXPECT_EQ(test_support::log_lines(eng::LogLevel::Warning).size(), c.warned ? 1u : 0u);
+    }
+    skins.clear();  // a scene without skins leaves the body as it is
+    engine.load_scene_now("Gameplay_cheetahopenworld");
+    frames(1);
+    EXPECT_EQ(body->shown_material()->name, "as imported");
 }
 
 TEST_F(OpenWorldManagerTest, CoinLabelShowsTheBalanceAndCreatesTheKey) {

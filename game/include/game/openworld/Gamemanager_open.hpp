@@ -3,9 +3,12 @@
 // failure and revive, pause and the scene buttons, the attack and click sounds, the ambient-sound
 // switch and the no-internet notice. Animals, zones and the rewarded-ad button reach it through
 // `instance`.
+#include <vector>
+
 #include "engine/audio.hpp"
 #include "engine/component.hpp"
 #include "engine/game_object.hpp"
+#include "engine/rendering.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "game/ads/Ads_Manager.hpp"
@@ -20,6 +23,9 @@ class Gamemanager_open : public eng::Behaviour {
     eng::Ref<eng::GameObject> minimap;
     eng::Ref<eng::GameObject> _nointernet;
     eng::Ref<eng::AudioSource> button_sounds;
+    eng::Ref<eng::Renderer> playerSkin;
+    // One skin a skin index, in the menu's order.
+    std::vector<eng::MaterialRef> allMaterials;
     eng::Ref<eng::Text> coinText;
     eng::Ref<eng::Slider> playerHealth;
     eng::Ref<eng::Slider> healthPanelslider;
@@ -61,6 +67,7 @@ class Gamemanager_open : public eng::Behaviour {
   private:
     void awake() override;
     void start() override;
+    void wear_chosen_skin();
     void GiveHealth();
     void hurtImageFalse();
     void nointernetof();
