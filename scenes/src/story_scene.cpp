@@ -1,0 +1,375 @@
+// The story scene: ten levels side by side, each a root of its own (ground, spawn point, intro
+// camera, goal, its animals and their paths), hidden until the level manager shows the stored one;
+// the player and the main camera; the opening, end and pause panels; the HUD; the intro's skip
+// button and race countdown; and the sounds. Levels stand 1000 units apart along x, each laid out
+// along its own +z from its spawn point.
+//
+// The layout keeps every level winnable for a cheetah that runs at 14 units a second or more: the
+// rivals' paths are longer than the player's straight run to the goal, and the goals lie within
+// what the race limits allow.
+#include <string>
+#include <vector>
+
+#include "engine/audio.hpp"
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+#include "game/story/agecutscene_sound.hpp"
+#include "game/story/cutsceneHandler.hpp"
+#include "game/story/cutscenemanager_gamemanager.hpp"
+#include "game/story/gamemanager_porani.hpp"
+#include "game/story/image_counter_controller.hpp"
+#include "game/story/texttyper.hpp"
+#include "kit.hpp"
+#include "scenes/scenes.hpp"
+
+namespace scenes {
+
+namespace {
+
+using namespace kit;
+using eng::GameObject;
+using eng::Scene;
+using eng::Vec3;
+
+constexpr float kLevelSpacing = 1000;
+
+GameObject& hidden(Scene& s, std::string name, GameObject* parent) {
+    GameObject& o = s.create(std::move(name), parent);
+    o.set_active(false);
+    return o;
+}
+
+GameObject& at(Scene& s, std::string name, GameObject& parent, Vec3 local) {
+    GameObject& o = s.create(std::move(name), &parent);
+    o.transform().set_local_position(local);
+    return o;
+}
+
+eng::AudioSource& sound(Scene& s, std::string name, GameObject* parent, const std::string& clip,
+                        float length) {
+    auto& a = s.create(std::move(name), parent).add_component<eng::AudioSource>();
+    a.clip = eng::make_clip(clip, length);
+    return a;
+}
+
+// A path: its points are the children, in order.
+GameObject& path(Scene& s, std::string name, GameObject& level,
+                 std::initializer_list<Vec3> points) {
+    GameObject& p = s.create(std::move(name), &level);
+    int i = 0;
+    for (Vec3 v : points) at(s, "Point" + std::to_string(i++), p, v);
+    return p;
+}
+
+// A label that types itself in when its panel shows, with its own typing sound.
+texttyper& typed_label(Scene& s, std::string name, GameObject& parent, std::string text,
+                       bool keeps_paused) {
+    eng::Text& label_text = label(s, std::move(name), parent, "");
+    GameObject& o = label_text.game_object();
+    o.add_component<eng::AudioSource>();
+    auto& typer = o.add_component<texttyper>();
+    typer.missionbottom = label_text;
+    typer.Txt = std::move(text);
+    typer.TxtFx = eng::make_clip("typing", 0.6f);
+    typer.isWelcom = keeps_paused;
+    return typer;
+}
+
+struct Levels {
+    std::vector<GameObject*> roots, spawns, cameras, finales;
+    GameObject *father = nullptr, *mother = nullptr, *racer = nullptr, *rival1 = nullptr,
+               *rival2 = nullptr, *rhino = nullptr;
+};
+
+// What every level has: ground, spawn point, intro camera, goal and the effect the win hides.
+GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float goal_z) {
+    GameObject& root = hidden(s, "Level" + std::to_string(i), &parent);
+    root.transform().set_position({kLevelSpacing * i, 0, 0});
+    at(s, "Ground", root, {0, 0, 150}).set_tag("Stone");
+    out.spawns.push_back(&at(s, "SpawnPoint", root, {0, 0, 0}));
+    GameObject& camera = at(s, "IntroCamera", root, {0, 12, -20});
+    camera.transform().look_at(root.transform().position() + Vec3(0, 0, 60));
+    out.cameras.push_back(&camera);
+    at(s, "Goal", root, {0, 0, goal_z});
+    out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
+    out.roots.push_back(&root);
+    return root;
+}
+
+Levels levels(Scene& s) {
+    Levels out;
+    GameObject& all = s.create("Levels");
+
+    // 0: collect the checkpoints on the way to the goal, where a cheetah is eating.
+    GameObject& l0 = level_root(s, all, out, 0, 130);
+    GameObject& checkpoints = s.create("Checkpoints", &l0);
+    const Vec3 checks[] = {{0, 1, 25}, {10, 1, 50}, {-10, 1, 75}, {0, 1, 100}};
+    for (int i = 0; i < 4; ++i) at(s, "Checkpoint" + std::to_string(i), checkpoints, checks[i]);
+    at(s, "EatingSpot", l0, {6, 0, 140});
+    hidden(s, "EatingCheetah", &l0);
+
+    // 1: the parents lead to the cave; a resting cheetah lies by the start.
+    GameObject& l1 = level_root(s, all, out, 1, 270);
+    out.father = &at(s, "Father", l1, {4, 0, 8});
+    out.mother = &at(s, "Mother", l1, {-4, 0, 8});
+    path(s, "FatherPath", l1, {{4, 0, 8}, {4, 0, 60}, {20, 0, 120}, {20, 0, 200}, {2, 0, 262}});
+    path(s, "MotherPath", l1, {{-4, 0, 8}, {-4, 0, 60}, {12, 0, 120}, {12, 0, 200}, {-2, 0, 262}});
+    hidden(s, "RestingCheetah", &l1).transform().set_local_position({-8, 0, 4});
+
+    // 2: the goat flees along its path once the player comes near; its kill ends the level.
+    GameObject& l2 = level_root(s, all, out, 2, 160);
+    at(s, "Goat", l2, {0, 0, 30});
+    path(s, "GoatPath", l2, {{0, 0, 30}, {30, 0, 60}, {0, 0, 90}, {-30, 0, 120}, {0, 0, 150}});
+
+    // 3: a race to the goal 300 ahead; the rival's zigzag is 437 long, 22 s at its pace.
+    GameObject& l3 = level_root(s, all, out, 3, 300);
+    out.racer = &at(s, "RaceTiger", l3, {6, 0, 0});
+    out.racer->set_tag("race");
+    path(s, "RacePath", l3, {{6, 0, 0}, {60, 0, 60}, {-40, 0, 140}, {60, 0, 220}, {0, 0, 300}});
+
+    // 4: the partner waits ahead; the ending places the pair and the heart.
+    GameObject& l4 = level_root(s, all, out, 4, 125);
+    at(s, "Partner", l4, {0, 0, 120});
+    at(s, "TigerPosition", l4, {2, 0, 150});
+    at(s, "HeartPosition", l4, {0, 3, 150});
+    hidden(s, "Heart", &l4);
+    hidden(s, "CameraSize", &l4);
+    hidden(s, "FamilyCaveCut", &l4);
+
+    // 5: the family by the start, the rhino a little way off.
+    GameObject& l5 = level_root(s, all, out, 5, 200);
+    GameObject& family = s.create("Family", &l5);
+    at(s, "Member0", family, {-6, 0, 10});
+    at(s, "Member1", family, {-9, 0, 12});
+    out.rhino = &at(s, "Rhino", l5, {0, 0, 40});
+
+    // 6: the cub follows the player to the cave.
+    GameObject& l6 = level_root(s, all, out, 6, 200);
+    at(s, "Cub", l6, {-2.6f, 0, 0});
+    hidden(s, "CaveCutscene", &l6);
+    hidden(s, "CaveCamera", &l6);
+
+    // 7: three prey in the jungle; each leaves meat, the third starts the eating ending.
+    GameObject& l7 = level_root(s, all, out, 7, 220);
+    at(s, "Sheep", l7, {0, 0, 40});
+    path(s, "SheepPath", l7, {{0, 0, 40}, {15, 0, 70}, {0, 0, 100}});
+    at(s, "Cattle", l7, {30, 0, 60});
+    at(s, "Horse", l7, {-30, 0, 80});
+    path(s, "HorsePath", l7, {{-30, 0, 80}, {-50, 0, 120}, {-30, 0, 160}});
+    hidden(s, "Meat", &l7);
+    hidden(s, "EatCamera", &l7);
+    hidden(s, "EatCutscene", &l7);
+
+    // 8: two rivals race to the goal 180 ahead on paths of 240, 13 s at their pace.
+    GameObject& l8 = level_root(s, all, out, 8, 180);
+    out.rival1 = &at(s, "Rival1", l8, {6, 0, 0});
+    out.rival2 = &at(s, "Rival2", l8, {-6, 0, 0});
+    out.rival1->set_tag("race");
+    out.rival2->set_tag("race");
+    path(s, "Rival1Path", l8, {{6, 0, 0}, {50, 0, 50}, {-30, 0, 120}, {0, 0, 180}});
+    path(s, "Rival2Path", l8, {{-6, 0, 0}, {-50, 0, 50}, {30, 0, 120}, {0, 0, 180}});
+
+    // 9: four wild pigs; the level ends when all are gone.
+    GameObject& l9 = level_root(s, all, out, 9, 200);
+    GameObject& pigs = s.create("Pigs", &l9);
+    const Vec3 pig_spots[] = {{20, 0, 40}, {-20, 0, 60}, {25, 0, 90}, {-25, 0, 110}};
+    for (int i = 0; i < 4; ++i) at(s, "Pig" + std::to_string(i + 1), pigs, pig_spots[i]);
+    s.create("PigWatcher", &l9);
+    return out;
+}
+
+eng::ClipRef narration(int level) {
+    return eng::make_clip("mission_" + std::to_string(level + 1), 5);
+}
+
+}  // namespace
+
+void build_story(Scene& s) {
+    GameObject& managers = s.create("Managers");
+    auto& gm = s.create("GameManager", &managers).add_component<gamemanager_porani>();
+    auto& cm = s.create("CutsceneManager", &managers).add_component<cutscenemanager_gamemanager>();
+    gm.cutscene_script = cm;
+    gm.cutsceneManager = cm;
+
+    GameObject& player = s.create("Player");
+    player.set_tag("Animal");
+    s.create("Body", &player);
+    s.create("Coat", &player);
+    s.create("MainCamera").set_tag("MainCamera");
+
+    Levels lv = levels(s);
+    for (std::size_t i = 0; i < lv.roots.size(); ++i) {
+        gm.levels.emplace_back(lv.roots[i]);
+        gm.points.emplace_back(lv.spawns[i]);
+        gm.final_Particles.emplace_back(lv.finales[i]);
+    }
+    gm.rino = lv.rhino;
+    s.create("Wanderers");
+    s.create("Zones");
+
+    // Sounds. The background sound and the attack sound play while their objects are shown.
+    eng::AudioSource& bg = sound(s, "BgSound", nullptr, "savanna_theme", 90);
+    bg.loop = true;
+    bg.play_on_awake = true;
+    bg.game_object().set_active(false);
+    gm.bg_sound = bg.game_object();
+    eng::AudioSource& roar = sound(s, "TigerSound", nullptr, "cheetah_roar", 1.5f);
+    roar.play_on_awake = true;
+    roar.game_object().set_active(false);
+    gm.tiger_sound = roar.game_object();
+    gm.button_sounds = sound(s, "ButtonSounds", nullptr, "click", 0.2f);
+    gm.c1 = narration(0);
+    gm.c2 = narration(1);
+    gm.c3 = narration(2);
+    gm.c4 = narration(3);
+    gm.c5 = narration(4);
+    gm.c6 = narration(5);
+    gm.c7 = narration(6);
+    gm.c8 = narration(7);
+    gm.c9 = narration(8);
+    gm.c10 = narration(9);
+    for (const char* age : {"age_2_months", "age_3_months", "age_4_months", "age_6_months"})
+        gm.audioclips.push_back(eng::make_clip(age, 4));
+
+    // The age cutscene, shown with the age panel, and its sound.
+    GameObject& age_cutscene = hidden(s, "AgeCutscene", nullptr);
+    eng::AudioSource& heartbeat = sound(s, "Sound", &age_cutscene, "growing_heartbeat", 3);
+    heartbeat.game_object().add_component<agecutscene_sound>();
+    gm.agecutscene_empty = age_cutscene;
+
+    // Effects and cutscene objects the level endings show.
+    GameObject& orbit = hidden(s, "RotateCameraPlayer", nullptr);
+    s.create("RotateCamera", &orbit);
+    gm.rotatecameraPlayer = orbit;
+    gm.winParticles = hidden(s, "WinParticles", nullptr);
+    gm.checkPointsParticles = hidden(s, "CheckPointsParticles", nullptr);
+    gm.goatCutscene = hidden(s, "GoatCutscene", nullptr);
+
+    GameObject& canvas = s.create("Canvas");
+
+    // HUD, hidden until the intro is skipped.
+    GameObject& hud = panel(s, "GamePlay", canvas, false);
+    gm._gamePlay = hud;
+    gm.coinText = label(s, "Coins", hud, "0");
+    gm.timetext = label(s, "Clock", hud, "00:00");
+    gm.age_text = label(s, "Age", hud, "");
+    auto& damage = s.create("Damage", &hud).add_component<eng::Slider>();
+    damage.max_value = 100;
+    damage.interactable = false;
+    gm.player_Health = damage;
+    GameObject& health_icon = hidden(s, "HealthIcon", &hud);
+    health_icon.add_component<eng::Image>().sprite = eng::make_sprite("heart");
+    gm.health_Icon = health_icon;
+    wire(button(s, "PauseButton", hud, "Pause"), gm, "Pause");
+    GameObject& attack = s.create("AttackButton", &hud);
+    attack.add_component<eng::Text>().text = "Attack";
+    attack.add_component<eng::EventTrigger>();
+    eng::Button& coat = button(s, "CoatButton", hud, "Coat");
+    gm.white_b = eng::make_sprite("coat_white");
+    gm.brown_b = eng::make_sprite("coat_brown");
+    auto& coat_image = coat.game_object().add_component<eng::Image>();
+    coat_image.sprite = gm.brown_b;
+    gm.button_image = coat_image;
+
+    // The on-screen movement controls, shown with the HUD.
+    GameObject& controls = panel(s, "Controls", canvas, false);
+    button(s, "JumpButton", controls, "Jump");
+    button(s, "RunButton", controls, "Run");
+    gm._offscrenetrigger = controls;
+
+    GameObject& minimap = s.create("Minimap", &canvas);
+    minimap.add_component<eng::Image>().sprite = eng::make_sprite("minimap");
+    gm.minimap = minimap;
+
+    // Opening panels: the welcome of the first level, the age panel, the objective. Each keeps
+    // the game paused while its text types.
+    GameObject& welcome = panel(s, "WelcomePanel", canvas, false);
+    typed_label(s, "Text", welcome,
+                "Welcome to the cheetah family! Grow from a little cub into the leader of your "
+                "own family.",
+                true);
+    wire(button(s, "OKButton", welcome, "OK"), gm, "OK_WelcomPanle");
+    gm._welcomPanel = welcome;
+
+    GameObject& age = panel(s, "AgePanel", canvas, false);
+    texttyper& caption = typed_label(s, "Caption", age, "", true);
+    gm.agecutsceneText = caption.missionbottom;
+    auto& age_voice = age.add_component<eng::AudioSource>();
+    age_voice.play_on_awake = true;
+    gm.age_au = age_voice;
+    wire(button(s, "OKButton", age, "OK"), gm, "OK_AgeCutScene");
+    gm._agePanle = age;
+
+    GameObject& objective = panel(s, "ObjectivePanel", canvas, false);
+    label(s, "Title", objective, "Mission");
+    gm.objectiveText = typed_label(s, "Mission", objective, "", true).game_object();
+    objective.add_component<eng::AudioSource>().play_on_awake = true;
+    wire(button(s, "OKButton", objective, "OK"), gm, "OK_Objective");
+    gm._objective = objective;
+
+    // The intro's skip and the race countdown.
+    GameObject& skip = panel(s, "SkipButton", canvas, false);
+    skip.add_component<eng::Text>().text = "Skip";
+    auto& skip_button = skip.add_component<eng::Button>();
+    wire(skip_button, skip.add_component<cutsceneHandler>(), "Cutscene_Skip");
+    GameObject& countdown = panel(s, "Countdown", canvas, false);
+    countdown.add_component<eng::Image>();
+    countdown.add_component<eng::AudioSource>();
+    auto& counter = countdown.add_component<image_counter_controller>();
+    for (const char* n : {"3", "2", "1", "go"}) {
+        counter.images.push_back(eng::make_sprite(std::string("count_") + n));
+        counter.sounds.push_back(eng::make_clip(std::string("count_") + n, 0.8f));
+    }
+
+    // End panels and the pause panel.
+    GameObject& win = panel(s, "WinPanel", canvas, false);
+    label(s, "Title", win, "Level complete!");
+    gm.coinTextWinPanel = label(s, "Coins", win, "0");
+    wire(button(s, "NextButton", win, "Next"), gm, "Next");
+    wire(button(s, "HomeButton", win, "Home"), gm, "Home_Win");
+    gm._win = win;
+
+    GameObject& failed = panel(s, "FailPanel", canvas, false);
+    label(s, "Title", failed, "Level failed");
+    wire(button(s, "RestartButton", failed, "Restart"), gm, "Restart");
+    wire(button(s, "HomeButton", failed, "Home"), gm, "Home_Failed");
+    gm._failed = failed;
+
+    GameObject& pause = panel(s, "PausePanel", canvas, false);
+    label(s, "Title", pause, "Paused");
+    wire(button(s, "ResumeButton", pause, "Resume"), gm, "Resume");
+    wire(button(s, "RestartButton", pause, "Restart"), gm, "Restart");
+    wire(button(s, "HomeButton", pause, "Home"), gm, "Home_Failed");
+    gm._pause = pause;
+
+    // Offer panels and notices; their buttons come with the offers.
+    gm._openWorld = panel(s, "OpenWorldPanel", canvas, false);
+    gm._coinsPanel = panel(s, "CoinsPanel", canvas, false);
+    gm._modepanel = panel(s, "ModePanel", canvas, false);
+    gm._skipPanel = panel(s, "SkipPanel", canvas, false);
+    gm._fadePanel = panel(s, "FadePanel", canvas, false);
+    GameObject& no_internet = panel(s, "NoInternet", canvas, false);
+    label(s, "Message", no_internet, "No internet connection");
+    gm._nointernet = no_internet;
+
+    cm.bg_sound = gm.bg_sound;
+    cm.minimap = minimap;
+    cm.gamePlay = hud;
+    cm.onscreneTrigger = controls;
+    cm.skip_button = skip;
+    cm.image321 = countdown;
+    eng::Ref<GameObject> cutscenemanager_gamemanager::*cameras[] = {
+        &cutscenemanager_gamemanager::camera1, &cutscenemanager_gamemanager::camera2,
+        &cutscenemanager_gamemanager::camera3, &cutscenemanager_gamemanager::camera4,
+        &cutscenemanager_gamemanager::camera5, &cutscenemanager_gamemanager::camera6,
+        &cutscenemanager_gamemanager::camera7, &cutscenemanager_gamemanager::camera8,
+        &cutscenemanager_gamemanager::camera9, &cutscenemanager_gamemanager::camera_10};
+    for (std::size_t i = 0; i < lv.cameras.size(); ++i) cm.*cameras[i] = lv.cameras[i];
+    cm.fathertiger = lv.father;
+    cm.mothertiger = lv.mother;
+    cm.racetiger = lv.racer;
+    cm.tiger_1 = lv.rival1;
+    cm.tiger_2 = lv.rival2;
+}
+
+}  // namespace scenes

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/audio.hpp"
+#include "engine/ui.hpp"
+#include "game/story/gamemanager_porani.hpp"
+#include "scenes/scenes.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace {
+
+class StorySceneTest : public test::EngineTest {
+  protected:
+    StorySceneTest() { scenes::register_all(engine); }
+
+    eng::GameObject* at(const std::string& path) {
+        eng::GameObject* o = engine.find_path(path);
+        EXPECT_NE(o, nullptr) << path;
+        return o;
+    }
+    bool shown(const std::string& path) {
+        eng::GameObject* o = engine.find_path(path);
+        return o && o->active_in_hierarchy();
+    }
+    void click(const std::string& path) {
+        eng::GameObject* o = engine.find_path(path);
+        auto* b = o ? o->get_component<eng::Button>() : nullptr;
+        ASSERT_NE(b, nullptr) << path;
+        EXPECT_TRUE(b->click()) << path;
+    }
+    std::string text(const std::string& path) {
+        eng::GameObject* o = engine.find_path(path);
+        auto* t = o ? o->get_component<eng::Text>() : nullptr;
+        return t ? t->text : "<none>";
+    }
+    void play(int level) {
+        engine.prefs().set_int("nowlevel", level);
+        engine.load_scene_now(scenes::kStoryScene);
+        frames(1);
+    }
+    // Confirms the opening panels as a player would, letting each text type in first.
+    void confirm_panels() {
+        for (const char* p : {"Canvas/WelcomePanel", "Canvas/AgePanel", "Canvas/ObjectivePanel"})
+            if (shown(p)) {
+                frames(6 * 64);
+                click(std::string(p) + "/OKButton");
+            }
+    }
+};
+
+TEST_F(StorySceneTest, TheStoryComesRightAfterTheMenu) {
+    ASSERT_GE(engine.build_list().size(), 3u);
+    EXPECT_EQ(engine.build_list()[2], scenes::kStoryScene);
+}
+
+TEST_F(StorySceneTest, EveryBindingReachesAListedMethod) {
+    play(0);
+    engine.active_scene()->visit([&](eng::GameObject& o) {
+        for (auto* b : o.get_components<eng::Button>())
+            for (const auto& binding : b->on_click) {
+                SCOPED_TRACE(o.path() + " -> " + binding.method);
+                ASSERT_TRUE(binding.target);
+                EXPECT_NE(binding.target->methods().find(binding.method), nullptr);
+            }
+    });
+}
+
+// Every level: only its root shown, the player on its spawn point, its mission typed in and
+// narrated, and after the intro the HUD with the clock from the level's start.
+TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
+    const char* missions[] = {"Collect all check points and eat got",
+                              "Follow your parents cheetah and go to your cave",
+                              "Kill Sheap to explore your hunting skills",
+                              "Race with other cheetah",
+                              "Find your partner and make family",
+                              "Save your family from wild animal's attack",
+                              "Lead your family to your cave",
+                              "Hunt wild animals in jungle to feed your herd",
+                              "Beat other cheetah to maintain your territory",
+                              "Hunt 4 wild pigs to feed your family"};
+    for (int level = 0; level < 10; ++level) {
+        SCOPED_TRACE(level);
+        play(level);
+        const std::string root = "Levels/Level" + std::to_string(level);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_EQ(shown("Levels/Level" + std::to_string(i)), i == level) << i;
+        EXPECT_EQ(at("Player")->transform().position(),
+                  at(root + "/SpawnPoint")->transform().position());
+        EXPECT_EQ(engine.time_scale(), 0);
+        EXPECT_FALSE(shown("Canvas/GamePlay"));
+
+        confirm_panels();
+        // The mission was typed in while the panel was up, on real time.
+        EXPECT_EQ(text("Canvas/ObjectivePanel/Mission"), missions[level]);
+        EXPECT_EQ(at("Canvas/ObjectivePanel")->get_component<eng::AudioSource>()->clip->name,
+                  "mission_" + std::to_string(level + 1));
+        EXPECT_TRUE(shown("Canvas/SkipButton"));
+        EXPECT_TRUE(shown("BgSound"));
+        EXPECT_EQ(engine.time_scale(), 1);
+        frames(64);
+        click("Canvas/SkipButton");
+        frames(1);
+        EXPECT_TRUE(shown("Canvas/GamePlay"));
+        EXPECT_TRUE(shown("Canvas/Controls"));
+        EXPECT_TRUE(shown("Canvas/Minimap"));
+        EXPECT_FALSE(shown("Canvas/SkipButton"));
+        EXPECT_FALSE(shown("Canvas/Countdown"));
+        EXPECT_EQ(text("Canvas/GamePlay/Clock"), level == 3 || level == 8 ? "00:00" : "00:01");
+        EXPECT_EQ(shown("Canvas/GamePlay/HealthIcon"), level == 5);
+    }
+}
+
+// The rhino level: once the rhino is gone the win panel pays 100 coins 1.3 s later, and home
+// opens the menu's level buttons up to the next level.
+TEST_F(StorySceneTest, TheRhinoLevelIsWonAndHomeOpensTheNextLevel) {
+    engine.prefs().set_int("Coins", 250);
+    engine.prefs().set_int("All_Unlocked_Levels", 5);
+    play(5);
+    confirm_panels();
+    click("Canvas/SkipButton");
+    frames(10);
+    at("Levels/Level5/Rhino")->set_active(false);
+    frames(84);
+    EXPECT_FALSE(shown("Canvas/WinPanel"));
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/WinPanel"));
+    EXPECT_EQ(text("Canvas/WinPanel/Coins"), "350");
+    EXPECT_FALSE(shown("Levels/Level5/FinalParticles"));
+    EXPECT_TRUE(shown("RotateCameraPlayer"));
+
+    click("Canvas/WinPanel/HomeButton");
+    frames(2);
+    EXPECT_EQ(engine.active_scene()->name(), scenes::kMenuScene);
+    EXPECT_EQ(engine.prefs().get_int("nowlevel"), 6);
+    EXPECT_EQ(engine.prefs().get_int("All_Unlocked_Levels"), 6);
+    auto open = [&](int i) {
+        return at("Canvas/_level/Level" + std::to_string(i))
+            ->get_component<eng::Button>()
+            ->interactable;
+    };
+    EXPECT_TRUE(open(6));
+    EXPECT_FALSE(open(7));
+}
+
+// A lost race: the clock starts again at the skip and the level fails at the race's 28 s; the
+// fail panel's home keeps the level.
+TEST_F(StorySceneTest, TheFirstRaceFailsAtItsLimitAndHomeKeepsTheLevel) {
+    engine.prefs().set_int("All_Unlocked_Levels", 3);
+    play(3);
+    confirm_panels();
+    frames(5 * 64);
+    click("Canvas/SkipButton");
+    frames(28 * 64 - 1);
+    EXPECT_FALSE(shown("Canvas/FailPanel"));
+    frames(1);
+    EXPECT_TRUE(shown("Canvas/FailPanel"));
+    EXPECT_EQ(text("Canvas/GamePlay/Clock"), "00:28");
+    click("Canvas/FailPanel/HomeButton");
+    frames(2);
+    EXPECT_EQ(engine.active_scene()->name(), scenes::kMenuScene);
+    EXPECT_EQ(engine.prefs().get_int("nowlevel"), 3);
+}
+
+TEST_F(StorySceneTest, NextAfterTheLastLevelStartsTheFirstAgain) {
+    play(9);
+    confirm_panels();
+    gamemanager_porani::instance->Level_Win(0);
+    frames(64);
+    click("Canvas/WinPanel/NextButton");
+    frames(2);
+    EXPECT_EQ(engine.prefs().get_int("nowlevel"), 0);
+    EXPECT_TRUE(shown("Levels/Level0"));
+    EXPECT_TRUE(shown("Canvas/WelcomePanel"));
+}
+
+}  // namespace
