@@ -1,0 +1,223 @@
+#include "app/app.hpp"
+
+#include <cmath>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include "app/executor.hpp"
+#include "app/frontend.hpp"
+#include "app/loop.hpp"
+#include "app/monkey.hpp"
+#include "app/script.hpp"
+#include "app/settings.hpp"
+#include "engine/log.hpp"
+#include "scenes/scenes.hpp"
+
+namespace app {
+namespace {
+
+// Links the game opens are reported in the log, where scripts can look for them.
+class LinkReporter final : public eng::EngineModule {
+  public:
+    explicit LinkReporter(eng::Engine& engine) : engine_(engine) {}
+    void end_of_frame() override {
+        const auto& urls = engine_.device().opened_urls();
+        for (; seen_ < urls.size(); ++seen_) eng::log::info("Opened link: " + urls[seen_]);
+    }
+
+  private:
+    eng::Engine& engine_;
+    std::size_t seen_ = 0;
+};
+
+// The log goes to stderr: errors only, or every line with --verbose. Undone at scope exit.
+class LogToStream {
+  public:
+    LogToStream(std::ostream& err, bool verbose) {
+        eng::log::set_echo(false);
+        eng::log::set_sink([&err, verbose](const eng::LogLine& line) {
+            if (line.level == eng::LogLevel::Error)
+                err << "error: " << line.text << '\n';
+            else if (verbose)
+                err << (line.level == eng::LogLevel::Warning ? "warning: " : "") << line.text
+                    << '\n';
+        });
+    }
+    ~LogToStream() {
+        eng::log::set_sink(nullptr);
+        eng::log::set_echo(true);
+    }
+};
+
+std::uint64_t fresh_seed() {
+    std::random_device device;
+    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
+}
+
+int run_frames(eng::Engine& engine, const Options& o, std::ostream& err) {
+    FrameLoop loop(engine, 1.0 / o.fps, o.max_seconds);
+    for (;;) {
+        switch (loop.step()) {
+            case FrameStatus::Ran:
+                continue;
+            case FrameStatus::Quit:
+                return kExitOk;
+            case FrameStatus::TimeUp:
+                if (o.verbose) err << "cheetah: stopped after " << loop.seconds() << " s\n";
+                return kExitOk;
+            case FrameStatus::Stopped:
+                return 128 + stop_signal();
+            case FrameStatus::Broken:
+                err << "cheetah: " << loop.problem() << '\n';
+                return kExitInternalCheck;
+        }
+    }
+}
+
+int run_interactive(eng::Engine& engine, const Options& o, std::ostream& err) {
+    start_game(engine);
+    std::unique_ptr<Frontend> frontend = make_frontend();
+    frontend->open(engine);
+    engine.on_frame_end = [&] { frontend->draw(engine); };
+    FrameLoop loop(engine, 1.0 / o.fps, o.max_seconds);
+    int code = kExitOk;
+    auto next = std::chrono::steady_clock::now();
+    while (frontend->poll_input(engine)) {
+        const FrameStatus s = loop.step();
+        if (s == FrameStatus::Stopped) code = 128 + stop_signal();
+        if (s == FrameStatus::Broken) {
+            err << "cheetah: " << loop.problem() << '\n';
+            code = kExitInternalCheck;
+        }
+        if (s != FrameStatus::Ran) break;
+        // The game may ask for its own rate; otherwise --fps.
+        const int rate =
+            engine.device().target_frame_rate() > 0 ? engine.device().target_frame_rate() : o.fps;
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / rate));
+        const auto now = std::chrono::steady_clock::now();
+        if (next < now) next = now;  // a slow frame does not make the next ones rush
+        std::this_thread::sleep_until(next);
+    }
+    engine.on_frame_end = nullptr;
+    frontend->close(engine);
+    return code;
+}
+
+}  // namespace
+
+std::chrono::system_clock::time_point headless_wall_clock_start() {
+    using namespace std::chrono;
+    return sys_days{year{2025} / June / 1} + hours{12};
+}
+
+std::unique_ptr<eng::Engine> build_engine(const Options& o, const RunContext& context,
+                                          const nlohmann::json* settings,
+                                          const std::string& settings_name) {
+    std::unique_ptr<eng::FrameClock> clock;
+    if (o.headless)
+        clock = std::make_unique<eng::ManualFrameClock>(1.0 / o.fps);
+    else
+        clock = std::make_unique<eng::SteadyFrameClock>();
+    auto engine = std::make_unique<eng::Engine>(std::move(clock));
+    engine->set_prefs(eng::Preferences::open(context.data_dir / eng::Preferences::kFileName));
+    if (o.headless)
+        engine->set_wall_clock(std::make_unique<eng::ManualWallClock>(headless_wall_clock_start()));
+    engine->random().seed(context.seed);
+    engine->device().set_link_mode(o.headless ? eng::LinkMode::RecordOnly : eng::LinkMode::Launch);
+    engine->add_module(std::make_unique<LinkReporter>(*engine));
+    engine->on_scene_loaded = [](eng::Scene& s) { eng::log::info("Loaded scene " + s.name()); };
+    for (const auto& install : engine_installers()) install(*engine, context);
+    if (settings) apply_settings(*settings, *engine, settings_name);
+    scenes::register_all(*engine);
+    return engine;
+}
+
+void start_game(eng::Engine& engine) {
+    if (engine.build_list().empty()) {
+        eng::log::error("No scene to start: the build list is empty");
+        return;
+    }
+    engine.load_scene_now(engine.build_list().front());
+}
+
+int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    Options o;
+    std::filesystem::path data_dir;
+    try {
+        o = parse_options(args);
+        if (o.help) {
+            out << usage_text();
+            return kExitOk;
+        }
+        if (o.version) {
+            out << version_text() << '\n';
+            return kExitOk;
+        }
+        data_dir = resolve_data_dir(o);
+    } catch (const UsageError& e) {
+        err << "cheetah: " << e.what() << '\n';
+        return kExitBadInput;
+    }
+
+    // Everything the user handed in is read before the game starts, so a mistake costs nothing.
+    std::optional<Script> script;
+    nlohmann::json settings;
+    try {
+        if (o.script) script = load_script(*o.script);
+        if (o.settings) settings = load_settings_file(*o.settings);
+    } catch (const std::exception& e) {
+        err << e.what() << '\n';
+        return kExitBadInput;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(data_dir, ec);
+    if (ec || !std::filesystem::is_directory(data_dir)) {
+        err << "cheetah: cannot create the data folder " << data_dir.string() << ": "
+            << (ec ? ec.message() : "not a folder") << '\n';
+        return kExitBadInput;
+    }
+
+    LogToStream log_guard(err, o.verbose);
+    register_modules();
+    RunContext context{data_dir, o.headless, o.seed.value_or(o.headless ? 0 : fresh_seed()),
+                       o.verbose};
+    const std::string settings_name = o.settings ? o.settings->string() : std::string();
+    auto make = [&]() {
+        return build_engine(o, context, o.settings ? &settings : nullptr, settings_name);
+    };
+    try {
+        std::unique_ptr<eng::Engine> engine;
+        try {
+            engine = make();
+        } catch (const SettingsError& e) {
+            err << e.what() << '\n';
+            return kExitBadInput;
+        }
+        install_stop_signals();
+
+        if (script) {
+            ScriptRunner runner(*engine,
+                                {1.0 / o.fps, o.max_seconds, [&] { start_game(*engine); }, &out});
+            RunResult r = runner.run(*script);
+            if (!r.message.empty()) err << r.message << '\n';
+            return r.exit_code;
+        }
+        if (o.monkey_seconds) {
+            engine.reset();  // the monkey builds its own, and again after each quit
+            double seconds = std::min(*o.monkey_seconds, o.max_seconds.value_or(*o.monkey_seconds));
+            return run_monkey(make, seconds, o.fps, context.seed, o.verbose, err);
+        }
+        if (o.headless) {
+            start_game(*engine);
+            return run_frames(*engine, o, err);
+        }
+        return run_interactive(*engine, o, err);
+    } catch (const std::exception& e) {
+        err << "cheetah: internal check failed: an exception escaped: " << e.what() << '\n';
+        return kExitInternalCheck;
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,143 @@
+#include "app/monkey.hpp"
+
+#include <cmath>
+#include <ostream>
+
+#include "app/ad_driver.hpp"
+#include "app/app.hpp"
+#include "app/loop.hpp"
+#include "engine/input.hpp"
+#include "engine/log.hpp"
+#include "engine/ui.hpp"
+
+namespace app {
+
+Monkey::Monkey(std::uint64_t seed, bool verbose)
+    // Apart from the game's own generator, so the monkey's dice do not shift the game's.
+    : random_(seed ^ 0x6d6f6e6b6579ULL), verbose_(verbose) {}
+
+void Monkey::reset() {
+    wait_ = 0;
+    refocus_in_ = -1;
+    release_in_ = -1;
+    held_.reset();
+}
+
+void Monkey::note(const std::string& what) {
+    ++actions_;
+    if (verbose_) eng::log::info("monkey: " + what);
+}
+
+void Monkey::act(eng::Engine& engine) {
+    if (refocus_in_ >= 0 && refocus_in_-- == 0) {
+        engine.device().set_focus(true);
+        note("focus on");
+    }
+    if (release_in_ >= 0 && release_in_-- == 0) {
+        if (auto* t = dynamic_cast<eng::EventTrigger*>(held_.get())) {
+            note("release " + t->game_object().path());
+            engine.queue_input([ref = eng::Ref<eng::EventTrigger>(t)] {
+                if (auto* x = ref.get()) x->release();
+            });
+        }
+        held_.reset();
+    }
+    if (wait_-- > 0) return;
+    wait_ = random_.range(1, 20);
+    choose(engine);
+}
+
+void Monkey::choose(eng::Engine& engine) {
+    auto& input = eng::PlayerInput::of(engine);
+    int roll = random_.range(0, 100);
+    if (roll < 10) {
+        if (AdDriver* ads = ad_driver(engine); ads && ads->ad_shown()) {
+            const AdAction a = static_cast<AdAction>(random_.range(0, 3));
+            std::string why;
+            const bool done = ads->act(a, why);
+            note("ad " + std::string(to_string(a)) + (done ? "" : " (refused: " + why + ")"));
+            return;
+        }
+        roll = 10;  // no ad to act on: click instead
+    }
+    if (roll < 50) {
+        std::vector<eng::Button*> buttons;
+        for (auto* b : engine.find_objects_of_type<eng::Button>())
+            if (b->accepts_click()) buttons.push_back(b);
+        if (buttons.empty()) return;
+        eng::Button* b =
+            buttons[static_cast<std::size_t>(random_.range(0, static_cast<int>(buttons.size())))];
+        note("click " + b->game_object().path());
+        engine.queue_input([ref = eng::Ref<eng::Button>(b)] {
+            if (auto* x = ref.get()) x->click();
+        });
+    } else if (roll < 60) {
+        if (held_) return;
+        std::vector<eng::EventTrigger*> triggers;
+        for (auto* t : engine.find_objects_of_type<eng::EventTrigger>())
+            if (t->accepts_pointer()) triggers.push_back(t);
+        if (triggers.empty()) return;
+        eng::EventTrigger* t =
+            triggers[static_cast<std::size_t>(random_.range(0, static_cast<int>(triggers.size())))];
+        note("press " + t->game_object().path());
+        held_ = eng::Ref<eng::Behaviour>(t);
+        release_in_ = random_.range(1, 90);
+        engine.queue_input([ref = eng::Ref<eng::EventTrigger>(t)] {
+            if (auto* x = ref.get()) x->press();
+        });
+    } else if (roll < 75) {
+        if (random_.range(0, 5) == 0) {
+            input.move = {0, 0};
+            note("stop");
+        } else {
+            input.move = random_.inside_unit_circle();
+            input.run = random_.range(0, 2) == 1;
+            note("move " + std::to_string(input.move.x) + " " + std::to_string(input.move.y) +
+                 (input.run ? " run" : " walk"));
+        }
+    } else if (roll < 83) {
+        input.jump_pressed = true;
+        note("jump");
+    } else if (roll < 91) {
+        input.attack_held = !input.attack_held;
+        note(input.attack_held ? "attack" : "attack released");
+    } else if (roll < 96) {
+        static constexpr eng::Reachability kinds[] = {eng::Reachability::NotReachable,
+                                                      eng::Reachability::ReachableViaCarrier,
+                                                      eng::Reachability::ReachableViaLocalNetwork};
+        const int k = random_.range(0, 3);
+        engine.device().set_reachability(kinds[k]);
+        note(std::string("network ") + (k == 0 ? "none" : k == 1 ? "carrier" : "local"));
+    } else if (refocus_in_ < 0) {
+        engine.device().set_focus(false);
+        refocus_in_ = random_.range(1, 60);
+        note("focus off");
+    }
+}
+
+int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double seconds, int fps,
+               std::uint64_t seed, bool verbose, std::ostream& err) {
+    auto frames_left = static_cast<std::uint64_t>(std::ceil(seconds * fps - 1e-9));
+    Monkey monkey(seed, verbose);
+    for (;;) {
+        std::unique_ptr<eng::Engine> engine = make();
+        start_game(*engine);
+        FrameLoop loop(*engine, 1.0 / fps, std::nullopt);
+        FrameStatus s = FrameStatus::Ran;
+        while (frames_left > 0 && s == FrameStatus::Ran) {
+            monkey.act(*engine);
+            s = loop.step();
+            if (s == FrameStatus::Ran || s == FrameStatus::Quit) --frames_left;
+        }
+        if (s == FrameStatus::Broken) {
+            err << "cheetah: random play with seed " << seed << ": " << loop.problem() << '\n';
+            return kExitInternalCheck;
+        }
+        if (s == FrameStatus::Stopped) return 128 + stop_signal();
+        if (frames_left == 0) return kExitOk;
+        eng::log::info("The game quit; the monkey starts it again");
+        monkey.reset();
+    }
+}
+
+}  // namespace app

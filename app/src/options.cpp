@@ -1,0 +1,142 @@
+#include "app/options.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+
+namespace app {
+namespace {
+
+bool parse_u64(const std::string& s, std::uint64_t& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool parse_int(const std::string& s, int& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty();
+}
+
+bool parse_double(const std::string& s, double& out) {
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
+    return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
+}
+
+double positive_seconds(const std::string& option, const std::string& value) {
+    double v = 0;
+    if (!parse_double(value, v) || v <= 0)
+        throw UsageError(option + ": expected a number of seconds above 0, got '" + value + "'");
+    return v;
+}
+
+}  // namespace
+
+Options parse_options(const std::vector<std::string>& args) {
+    Options o;
+    for (const auto& a : args) {
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+            return o;
+        }
+        if (a == "--version") {
+            o.version = true;
+            return o;
+        }
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::optional<std::string> inline_value;
+        if (auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            inline_value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+        }
+        auto flag = [&] {
+            if (inline_value) throw UsageError(name + " takes no value");
+        };
+        auto value = [&]() -> std::string {
+            if (inline_value) return *inline_value;
+            if (i + 1 >= args.size()) throw UsageError(name + " needs a value");
+            return args[++i];
+        };
+        if (name == "--headless") {
+            flag();
+            o.headless = true;
+        } else if (name == "--verbose") {
+            flag();
+            o.verbose = true;
+        } else if (name == "--fps") {
+            std::string v = value();
+            if (!parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000)
+                throw UsageError("--fps: expected a whole number from 1 to 1000, got '" + v + "'");
+        } else if (name == "--seed") {
+            std::string v = value();
+            std::uint64_t s = 0;
+            if (!parse_u64(v, s))
+                throw UsageError("--seed: expected a whole number from 0 up, got '" + v + "'");
+            o.seed = s;
+        } else if (name == "--data-dir") {
+            std::string v = value();
+            if (v.empty()) throw UsageError("--data-dir: the folder name is empty");
+            o.data_dir = v;
+        } else if (name == "--settings") {
+            std::string v = value();
+            if (v.empty()) throw UsageError("--settings: the file name is empty");
+            o.settings = v;
+        } else if (name == "--script") {
+            std::string v = value();
+            if (v.empty()) throw UsageError("--script: the file name is empty");
+            o.script = v;
+        } else if (name == "--max-seconds") {
+            o.max_seconds = positive_seconds(name, value());
+        } else if (name == "--monkey") {
+            o.monkey_seconds = positive_seconds(name, value());
+        } else if (name.rfind("-", 0) == 0) {
+            throw UsageError("unknown option '" + name + "' (see --help)");
+        } else {
+            throw UsageError("unexpected argument '" + name + "' (see --help)");
+        }
+    }
+    if (o.script && o.monkey_seconds) throw UsageError("--script and --monkey cannot be combined");
+    if (o.script && !o.headless) throw UsageError("--script needs --headless");
+    if (o.monkey_seconds && !o.headless) throw UsageError("--monkey needs --headless");
+    return o;
+}
+
+std::string usage_text() {
+    return R"(Usage: cheetah [options]
+
+Runs the game. Without --headless it plays in real time.
+
+  --headless          step a fixed clock as fast as possible and draw nothing
+  --fps N             frames per second of the fixed clock (1-1000, default 60)
+  --script FILE       headless: play FILE's input and check its expectations
+  --monkey S          headless: play S seconds of random input from the seed
+  --seed N            seed of the game's random numbers (default 0 headless)
+  --data-dir DIR      where preferences and service logs are kept
+                      (default $XDG_DATA_HOME/cheetah or ~/.local/share/cheetah)
+  --settings FILE     JSON settings: network, memory, links and the services
+  --max-seconds S     stop after S seconds of game-clock real time
+  --verbose           echo every log line to stderr
+  --help              show this text
+  --version           show the version
+
+Exit codes: 0 ok, 1 failed expectation, 2 bad argument, script or settings,
+3 failed internal check.
+)";
+}
+
+std::string version_text() {
+    return std::string("cheetah ") + CHEETAH_VERSION;
+}
+
+std::filesystem::path resolve_data_dir(const Options& options) {
+    if (options.data_dir) return *options.data_dir;
+    // XDG says a relative value is to be ignored.
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/')
+        return std::filesystem::path(xdg) / "cheetah";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) throw UsageError("no data folder: HOME is not set (use --data-dir)");
+    return std::filesystem::path(home) / ".local" / "share" / "cheetah";
+}
+
+}  // namespace app

@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "app/hooks.hpp"
+#include "app/options.hpp"
+#include "app/settings.hpp"
+#include "support/quiet_log.hpp"
+#include "support/temp_dir.hpp"
+
+using app::Options;
+using app::parse_options;
+
+TEST(OptionsTest, ArgumentsInBothForms) {
+    Options o = parse_options({"--headless", "--fps=30", "--seed", "7", "--data-dir", "/tmp/d",
+                               "--settings=s.json", "--script", "a.script", "--max-seconds", "2.5",
+                               "--verbose"});
+    EXPECT_TRUE(o.headless);
+    EXPECT_TRUE(o.verbose);
+    EXPECT_EQ(o.fps, 30);
+    EXPECT_EQ(o.seed, 7u);
+    EXPECT_EQ(o.data_dir, std::filesystem::path("/tmp/d"));
+    EXPECT_EQ(o.settings, std::filesystem::path("s.json"));
+    EXPECT_EQ(o.script, std::filesystem::path("a.script"));
+    EXPECT_EQ(o.max_seconds, 2.5);
+    EXPECT_FALSE(o.monkey_seconds);
+
+    Options d = parse_options({});
+    EXPECT_FALSE(d.headless);
+    EXPECT_EQ(d.fps, 60);
+    EXPECT_FALSE(d.seed);
+    // Help wins over anything else on the line, even a bad argument.
+    EXPECT_TRUE(parse_options({"--fps", "x", "--help"}).help);
+    EXPECT_TRUE(parse_options({"--version"}).version);
+}
+
+TEST(OptionsTest, BadArgumentsSayWhichAndWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--fps", "0"}, "--fps: expected a whole number from 1 to 1000, got '0'"},
+        {{"--fps"}, "--fps needs a value"},
+        {{"--seed", "-1"}, "--seed: expected a whole number from 0 up, got '-1'"},
+        {{"--max-seconds", "0"}, "--max-seconds: expected a number of seconds above 0, got '0'"},
+        {{"--headless", "--monkey", "inf"},
+         "--monkey: expected a number of seconds above 0, got 'inf'"},
+        {{"--headless=yes"}, "--headless takes no value"},
+        {{"--fast"}, "unknown option '--fast' (see --help)"},
+        {{"game.script"}, "unexpected argument 'game.script' (see --help)"},
+        {{"--script", "a"}, "--script needs --headless"},
+        {{"--monkey", "3"}, "--monkey needs --headless"},
+        {{"--headless", "--monkey", "3", "--script", "a"},
+         "--script and --monkey cannot be combined"},
+        {{"--data-dir="}, "--data-dir: the folder name is empty"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.message);
+        try {
+            parse_options(k.args);
+            ADD_FAILURE() << "accepted";
+        } catch (const app::UsageError& e) {
+            EXPECT_EQ(std::string(e.what()), k.message);
+        }
+    }
+}
+
+TEST(OptionsTest, DataFolderFollowsTheXdgRules) {
+    const char* old_xdg = std::getenv("XDG_DATA_HOME");
+    const char* old_home = std::getenv("HOME");
+    std::string keep_xdg = old_xdg ? old_xdg : "", keep_home = old_home ? old_home : "";
+    Options o;
+    ::setenv("HOME", "/home/p", 1);
+    ::setenv("XDG_DATA_HOME", "/x/data", 1);
+    EXPECT_EQ(app::resolve_data_dir(o), std::filesystem::path("/x/data/cheetah"));
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // ignored, as the rules say
+    EXPECT_EQ(app::resolve_data_dir(o), std::filesystem::path("/home/p/.local/share/cheetah"));
+    ::unsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(app::resolve_data_dir(o), std::filesystem::path("/home/p/.local/share/cheetah"));
+    o.data_dir = "/given";
+    EXPECT_EQ(app::resolve_data_dir(o), std::filesystem::path("/given"));
+    o.data_dir.reset();
+    ::unsetenv("HOME");
+    EXPECT_THROW(app::resolve_data_dir(o), app::UsageError);
+    old_xdg ? ::setenv("XDG_DATA_HOME", keep_xdg.c_str(), 1) : ::unsetenv("XDG_DATA_HOME");
+    old_home ? ::setenv("HOME", keep_home.c_str(), 1) : ::unsetenv("HOME");
+}
+
+class SettingsTest : public test_support::QuietLogTest {
+  protected:
+    std::string write(const std::string& text) {
+        auto p = dir / "settings.json";
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    test_support::TempDir dir;
+    eng::Engine engine;
+};
+
+TEST_F(SettingsTest, TheRunnersOwnKeysSetTheDevice) {
+    auto j = app::load_settings_file(write(R"({"network": "carrier", "memory_mb": 1024,
+                                               "links": "launch"})"));
+    app::apply_settings(j, engine, "s.json");
+    EXPECT_EQ(engine.device().reachability(), eng::Reachability::ReachableViaCarrier);
+    EXPECT_EQ(engine.device().system_memory_mb(), 1024);
+    EXPECT_EQ(engine.device().link_mode(), eng::LinkMode::Launch);
+}
+
+TEST_F(SettingsTest, OtherSectionsGoToTheirHooks) {
+    nlohmann::json seen;
+    app::settings_hooks()["test_service"] = [&](const nlohmann::json& j, eng::Engine& e) {
+        EXPECT_EQ(&e, &engine);
+        if (j.value("broken", false)) throw std::runtime_error("\"broken\" is not allowed");
+        seen = j;
+    };
+    app::apply_settings(nlohmann::json::parse(R"({"test_service": {"fill": 0.5}})"), engine, "s");
+    EXPECT_EQ(seen, nlohmann::json::parse(R"({"fill": 0.5})"));
+    try {
+        app::apply_settings(nlohmann::json::parse(R"({"test_service": {"broken": true}})"), engine,
+                            "s.json");
+        ADD_FAILURE();
+    } catch (const app::SettingsError& e) {
+        EXPECT_STREQ(e.what(), "s.json: \"test_service\": \"broken\" is not allowed");
+    }
+    app::settings_hooks().erase("test_service");
+}
+
+TEST_F(SettingsTest, BadFilesAndValuesAreOneClearMessage) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"{\"network\": \"wifi\"}",
+         ": \"network\": expected \"none\", \"carrier\" or \"local\", got \"wifi\""},
+        {"{\"memory_mb\": -5}", ": \"memory_mb\": expected a whole number of megabytes above 0"},
+        {"{\"memory_mb\": 1.5}", ": \"memory_mb\": expected a whole number of megabytes above 0"},
+        {"{\"links\": true}", ": \"links\": expected \"record\" or \"launch\", got true"},
+        {"{\"mediaton\": {}}", ": \"mediaton\": no part of the game reads this section"},
+        {"[1, 2]", ": expected a JSON object at the top"},
+        {"{\n  \"network\": \"none\",\n}", ": not valid JSON: parse error at line 3, column 1"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.text);
+        std::string file = write(k.text);
+        try {
+            app::apply_settings(app::load_settings_file(file), engine, file);
+            ADD_FAILURE() << "accepted";
+        } catch (const app::SettingsError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(file + k.message, 0), 0u) << e.what();
+        }
+    }
+    EXPECT_THROW(app::load_settings_file(dir / "missing.json"), app::SettingsError);
+}

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/app.hpp"
+#include "app/dump.hpp"
+#include "app/monkey.hpp"
+#include "engine/log.hpp"
+#include "runner_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+class RunMainTest : public test_support::QuietLogTest {
+  protected:
+    int run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        return app::run_main(args, out, err);
+    }
+    std::string file(const std::string& name, const std::string& text) {
+        auto p = dir / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    std::string data() const { return (dir / "data").string(); }
+    test_support::TempDir dir;
+    std::ostringstream out, err;
+};
+
+}  // namespace
+
+TEST_F(RunMainTest, ExitCodesAndTheirOneMessage) {
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out.str().find("--monkey S"), std::string::npos);  // CI looks for it
+    EXPECT_EQ(run({"--version"}), 0);
+    EXPECT_EQ(out.str(), "cheetah " CHEETAH_VERSION "\n");
+
+    EXPECT_EQ(run({"--bogus"}), 2);
+    EXPECT_EQ(err.str(), "cheetah: unknown option '--bogus' (see --help)\n");
+
+    std::string bad = file("bad.script", "frames 1\nwiat 2\n");
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--script", bad}), 2);
+    EXPECT_EQ(err.str(), bad + ":2: unknown command 'wiat'\n");
+    EXPECT_FALSE(std::filesystem::exists(data()));  // nothing started, nothing written
+
+    std::string settings = file("s.json", "{\"network\": 3}");
+    std::string ok = file("ok.script", "set-pref Coins 5\nframes 2\nexpect pref Coins 5\n");
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--settings", settings, "--script", ok}), 2);
+    EXPECT_EQ(err.str(),
+              settings + ": \"network\": expected \"none\", \"carrier\" or \"local\", got 3\n");
+
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--script", ok}), 0) << err.str();
+    std::ifstream prefs(dir / "data" / "prefs.json");
+    std::stringstream saved;
+    saved << prefs.rdbuf();
+    EXPECT_NE(saved.str().find("\"Coins\": 5"), std::string::npos) << saved.str();
+
+    std::string failing = file("fail.script", "frames 1\nexpect pref Coins 6\n");
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--script", failing}), 1);
+    EXPECT_NE(err.str().find(failing + ":2: expect pref Coins 6: expected 6, actual 5\n"),
+              std::string::npos)
+        << err.str();
+
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--max-seconds", "0.5"}), 0) << err.str();
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--monkey", "1", "--seed", "3"}), 0)
+        << err.str();
+}
+
+TEST_F(RunMainTest, AHeadlessEngineIsSetUpToReplay) {
+    app::Options o;
+    o.headless = true;
+    o.fps = 64;
+    std::filesystem::create_directories(dir / "data");
+    app::RunContext context{dir / "data", true, 9, false};
+    auto engine = app::build_engine(o, context, nullptr, "");
+    EXPECT_EQ(engine->prefs().file(), dir / "data" / "prefs.json");
+    EXPECT_EQ(engine->wall_clock().utc_now(), app::headless_wall_clock_start());
+    EXPECT_EQ(engine->device().link_mode(), eng::LinkMode::RecordOnly);
+    eng::Random same(9);
+    EXPECT_EQ(engine->random().next_u64(), same.next_u64());
+    engine->register_scene("start", runner_test::build_test_scene);
+    app::start_game(*engine);
+    EXPECT_TRUE(eng::log::contains("Loaded scene start"));
+    engine->device().open_url("https://example.com/rate");
+    engine->step();
+    EXPECT_DOUBLE_EQ(engine->unscaled_time(), 1.0 / 64);
+    EXPECT_TRUE(eng::log::contains("Opened link: https://example.com/rate"));
+}
+
+namespace {
+
+struct AlwaysAnAd : app::AdDriver {
+    int acted = 0;
+    bool ad_shown() const override { return true; }
+    bool act(app::AdAction, std::string&) override {
+        ++acted;
+        return true;
+    }
+};
+
+// Plays `frames` frames of random input on the test scene; returns the final state.
+std::string monkey_play(std::uint64_t seed, int frames, int* ads_acted = nullptr) {
+    eng::Engine engine(std::make_unique<eng::ManualFrameClock>(1.0 / 64));
+    auto owned = std::make_unique<AlwaysAnAd>();
+    AlwaysAnAd* ads = owned.get();
+    app::set_ad_driver(engine, std::move(owned));
+    engine.register_scene("start", runner_test::build_test_scene);
+    app::start_game(engine);
+    engine.find_path("Canvas/Quit")->set_active(false);  // keep it playing all frames
+    // The monkey must never click a button that refuses clicks.
+    auto* locked = engine.find_path("Canvas/Locked")->get_component<eng::Button>();
+    locked->on_click.clear();
+    locked->add_listener(*locked, [] { ADD_FAILURE() << "clicked a locked button"; });
+    app::Monkey monkey(seed, false);
+    for (int i = 0; i < frames && !engine.device().quit_requested(); ++i) {
+        monkey.act(engine);
+        engine.step();
+    }
+    if (ads_acted) *ads_acted = ads->acted;
+    auto& in = eng::PlayerInput::of(engine);
+    return app::dump(engine) + std::to_string(in.move.x) + std::to_string(in.move.y) +
+           std::to_string(engine.device().has_focus()) +
+           std::to_string(static_cast<int>(engine.device().reachability())) +
+           std::to_string(monkey.actions());
+}
+
+}  // namespace
+
+TEST_F(RunMainTest, TheMonkeyPlaysTheSameForTheSameSeed) {
+    int ads_acted = 0;
+    std::string a = monkey_play(5, 600, &ads_acted);
+    EXPECT_GT(ads_acted, 0);
+    EXPECT_EQ(monkey_play(5, 600), a);
+    EXPECT_NE(monkey_play(6, 600), a);
+}
+
+TEST_F(RunMainTest, TheMonkeyStartsAQuitGameAgainAndReportsABrokenOne) {
+    int built = 0;
+    bool armed = false;
+    auto make = [&] {
+        ++built;
+        auto e = std::make_unique<eng::Engine>(std::make_unique<eng::ManualFrameClock>(1.0 / 64));
+        e->register_scene("start", [&](eng::Scene& s) {
+            runner_test::build_test_scene(s);
+            // Only the quit button is there to click, so every game ends soon.
+            for (auto* name : {"Play", "Locked", "Hold"})
+                s.find(std::string("Canvas/") + name)->set_active(false);
+            s.find("Manager")->get_component<runner_test::Probe>()->bomb = armed;
+        });
+        return e;
+    };
+    EXPECT_EQ(app::run_monkey(make, 10, 64, 1, false, err), 0);
+    EXPECT_GT(built, 3);
+    EXPECT_TRUE(eng::log::contains("The game quit; the monkey starts it again"));
+
+    armed = true;
+    EXPECT_EQ(app::run_monkey(make, 10, 64, 1, false, err), 3);
+    EXPECT_EQ(err.str(),
+              "cheetah: random play with seed 1: internal check failed at frame 1: an exception "
+              "escaped the frame: boom\n");
+}
