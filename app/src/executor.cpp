@@ -375,6 +375,9 @@ bool ScriptRunner::act(const Command& c) {
                     arg = eng::Ref<eng::GameObject>(a);
                     break;
                 }
+                case eng::ArgKind::Clip:
+                    // Clips come with the scene's bindings; a script has no way to name one.
+                    return wrong("a sound clip, which a script cannot pass");
             }
             target->call_method(c.method, arg);
             return true;

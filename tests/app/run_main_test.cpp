@@ -80,9 +80,8 @@ TEST_F(RunMainTest, AHeadlessEngineIsSetUpToReplay) {
     EXPECT_EQ(engine->device().link_mode(), eng::LinkMode::RecordOnly);
     eng::Random same(9);
     EXPECT_EQ(engine->random().next_u64(), same.next_u64());
-    engine->register_scene("start", runner_test::build_test_scene);
-    app::start_game(*engine);
-    EXPECT_TRUE(eng::log::contains("Loaded scene start"));
+    app::start_game(*engine);  // the game's own scenes, the start scene first
+    EXPECT_TRUE(eng::log::contains("Loaded scene start_cheetah"));
     engine->device().open_url("https://example.com/rate");
     engine->step();
     EXPECT_DOUBLE_EQ(engine->unscaled_time(), 1.0 / 64);
