@@ -1,0 +1,562 @@
+#include "engine/nav_mesh_data.hpp"
+
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <limits>
+#include <thread>
+
+namespace eng {
+namespace {
+
+constexpr unsigned short kWalkFlag = 1;
+constexpr int kMaxVertsPerPoly = 6;
+
+struct HeightfieldDel {
+    void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactDel {
+    void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourDel {
+    void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshDel {
+    void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+struct DetailDel {
+    void operator()(rcPolyMeshDetail* p) const { rcFreePolyMeshDetail(p); }
+};
+
+struct TileResult {
+    unsigned char* data = nullptr;
+    int size = 0;
+    int tx = 0, tz = 0;
+    bool failed = false;
+    const char* error = "";
+};
+
+struct Layout {
+    glm::vec3 bmin{0.0f}, bmax{0.0f};  // whole mesh
+    int tiles_x = 0, tiles_z = 0;
+    int tile_size = 64;
+    float tile_world = 0.0f;
+};
+
+// The outline of a box seen from above: the convex hull of its corners on the ground plane, as
+// (x, y, z) triples counter-clockwise.
+std::vector<float> footprint(const Box& b) {
+    glm::mat3 m = glm::mat3_cast(b.rotation);
+    std::vector<glm::vec2> pts;
+    for (int k = 0; k < 8; ++k) {
+        glm::vec3 p = b.center;
+        for (int ax = 0; ax < 3; ++ax)
+            p += m[ax] * (b.half_extents[ax] * ((k >> ax) & 1 ? 1.0f : -1.0f));
+        pts.push_back({p.x, p.z});
+    }
+    std::sort(pts.begin(), pts.end(), [](const glm::vec2& a, const glm::vec2& c) {
+        return a.x < c.x || (a.x == c.x && a.y < c.y);
+    });
+    auto cross = [](const glm::vec2& o, const glm::vec2& a, const glm::vec2& c) {
+        return (a.x - o.x) * (c.y - o.y) - (a.y - o.y) * (c.x - o.x);
+    };
+    std::vector<glm::vec2> hull(2 * pts.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < pts.size(); ++i) {  // lower chain, then upper chain
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], pts[i]) <= 0) --k;
+        hull[k++] = pts[i];
+    }
+    for (std::size_t i = pts.size() - 1, t = k + 1; i > 0; --i) {
+        while (k >= t && cross(hull[k - 2], hull[k - 1], pts[i - 1]) <= 0) --k;
+        hull[k++] = pts[i - 1];
+    }
+    hull.resize(k > 1 ? k - 1 : k);
+    std::vector<float> out;
+    for (const auto& p : hull) out.insert(out.end(), {p.x, b.center.y, p.y});
+    return out;
+}
+
+// Rasterises the terrain cells and obstacles that touch one tile (plus its border) and runs the
+// Recast pipeline on them, ending with Detour tile data, or no data for a tile with nothing
+// walkable.
+TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const Layout& layout,
+                      int tx, int tz) {
+    TileResult out;
+    out.tx = tx;
+    out.tz = tz;
+    rcContext ctx(false);
+    rcConfig cfg{};
+    cfg.cs = s.cell_size;
+    cfg.ch = s.cell_height;
+    cfg.walkableSlopeAngle = s.max_slope;
+    cfg.walkableHeight = static_cast<int>(std::ceil(s.agent_height / s.cell_height));
+    cfg.walkableClimb = static_cast<int>(std::floor(s.max_climb / s.cell_height));
+    cfg.walkableRadius = static_cast<int>(std::ceil(s.agent_radius / s.cell_size));
+    cfg.maxEdgeLen = static_cast<int>(s.edge_max_length / s.cell_size);
+    cfg.maxSimplificationError = s.edge_max_error;
+    cfg.minRegionArea = static_cast<int>(s.region_min_size * s.region_min_size);
+    cfg.mergeRegionArea = static_cast<int>(s.region_merge_size * s.region_merge_size);
+    cfg.maxVertsPerPoly = kMaxVertsPerPoly;
+    cfg.tileSize = layout.tile_size;
+    cfg.borderSize = cfg.walkableRadius + 3;
+    cfg.width = cfg.tileSize + cfg.borderSize * 2;
+    cfg.height = cfg.tileSize + cfg.borderSize * 2;
+    cfg.detailSampleDist =
+        s.detail_sample_distance < 0.9f ? 0.0f : s.cell_size * s.detail_sample_distance;
+    cfg.detailSampleMaxError = s.cell_height * s.detail_sample_max_error;
+
+    cfg.bmin[0] = layout.bmin.x + tx * layout.tile_world - cfg.borderSize * cfg.cs;
+    cfg.bmin[1] = layout.bmin.y;
+    cfg.bmin[2] = layout.bmin.z + tz * layout.tile_world - cfg.borderSize * cfg.cs;
+    cfg.bmax[0] = layout.bmin.x + (tx + 1) * layout.tile_world + cfg.borderSize * cfg.cs;
+    cfg.bmax[1] = layout.bmax.y;
+    cfg.bmax[2] = layout.bmin.z + (tz + 1) * layout.tile_world + cfg.borderSize * cfg.cs;
+
+    std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
+    if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                       cfg.cs, cfg.ch)) {
+        out.failed = true;
+        out.error = "out of memory for the voxel grid";
+        return out;
+    }
+
+    // Terrain triangles under the tile.
+    const HeightField& hf = *in.terrain;
+    const glm::vec3 o = in.terrain_origin;
+    float c = hf.cell_size();
+    int i0 =
+        std::clamp(static_cast<int>(std::floor((cfg.bmin[0] - o.x) / c)), 0, hf.samples_x() - 2);
+    int i1 =
+        std::clamp(static_cast<int>(std::floor((cfg.bmax[0] - o.x) / c)), 0, hf.samples_x() - 2);
+    int j0 =
+        std::clamp(static_cast<int>(std::floor((cfg.bmin[2] - o.z) / c)), 0, hf.samples_z() - 2);
+    int j1 =
+        std::clamp(static_cast<int>(std::floor((cfg.bmax[2] - o.z) / c)), 0, hf.samples_z() - 2);
+    bool overlaps_terrain = cfg.bmax[0] >= o.x && cfg.bmin[0] <= o.x + hf.size_x() &&
+                            cfg.bmax[2] >= o.z && cfg.bmin[2] <= o.z + hf.size_z();
+    if (overlaps_terrain) {
+        int vx = i1 - i0 + 2, vz = j1 - j0 + 2;
+        std::vector<float> verts(static_cast<size_t>(vx * vz * 3));
+        for (int j = 0; j < vz; ++j)
+            for (int i = 0; i < vx; ++i) {
+                float* v = &verts[static_cast<size_t>((i + j * vx) * 3)];
+                v[0] = o.x + (i0 + i) * c;
+                v[1] = o.y + hf.sample(i0 + i, j0 + j);
+                v[2] = o.z + (j0 + j) * c;
+            }
+        std::vector<int> tris;
+        tris.reserve(static_cast<size_t>((vx - 1) * (vz - 1) * 6));
+        for (int j = 0; j + 1 < vz; ++j)
+            for (int i = 0; i + 1 < vx; ++i) {
+                int v00 = i + j * vx, v10 = v00 + 1, v01 = v00 + vx, v11 = v01 + 1;
+                // The same split and winding as the height field's own triangles (normals up).
+                tris.insert(tris.end(), {v00, v11, v10, v00, v01, v11});
+            }
+        int nt = static_cast<int>(tris.size() / 3);
+        std::vector<unsigned char> areas(static_cast<size_t>(nt), 0);
+        rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), vx * vz, tris.data(),
+                                nt, areas.data());
+        if (!rcRasterizeTriangles(&ctx, verts.data(), vx * vz, tris.data(), areas.data(), nt,
+                                  *solid, cfg.walkableClimb)) {
+            out.failed = true;
+            out.error = "could not rasterise the terrain";
+            return out;
+        }
+    }
+
+    // Obstacles are solid and never walkable, top included.
+    static const int kBoxTris[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    static const unsigned char kNullAreas[12] = {};
+    for (const Box& b : in.obstacles) {
+        Aabb a = bounds(b);
+        if (a.max.x < cfg.bmin[0] || a.min.x > cfg.bmax[0] || a.max.z < cfg.bmin[2] ||
+            a.min.z > cfg.bmax[2])
+            continue;
+        float v[24];
+        glm::mat3 m = glm::mat3_cast(b.rotation);
+        for (int k = 0; k < 8; ++k) {
+            glm::vec3 p = b.center;
+            for (int ax = 0; ax < 3; ++ax)
+                p += m[ax] * (b.half_extents[ax] * ((k >> ax) & 1 ? 1.0f : -1.0f));
+            v[k * 3] = p.x;
+            v[k * 3 + 1] = p.y;
+            v[k * 3 + 2] = p.z;
+        }
+        rcRasterizeTriangles(&ctx, v, 8, kBoxTris, kNullAreas, 12, *solid, cfg.walkableClimb);
+    }
+
+    rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
+    rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
+    rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+    std::unique_ptr<rcCompactHeightfield, CompactDel> chf(rcAllocCompactHeightfield());
+    if (!chf ||
+        !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+        out.failed = true;
+        out.error = "could not build the compact voxel grid";
+        return out;
+    }
+    solid.reset();
+    // Recast voxelises surfaces, not volumes: ground inside an obstacle keeps its own span with
+    // the obstacle's faces far above and below it. Clear everything within each obstacle's
+    // footprint and height range so such ground is not walkable.
+    for (const Box& b : in.obstacles) {
+        Aabb a = bounds(b);
+        if (a.max.x < cfg.bmin[0] || a.min.x > cfg.bmax[0] || a.max.z < cfg.bmin[2] ||
+            a.min.z > cfg.bmax[2])
+            continue;
+        std::vector<float> hull = footprint(b);
+        rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), a.min.y, a.max.y,
+                             RC_NULL_AREA, *chf);
+    }
+    if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf) ||
+        !rcBuildLayerRegions(&ctx, *chf, cfg.borderSize, cfg.minRegionArea)) {
+        out.failed = true;
+        out.error = "could not build the walkable regions";
+        return out;
+    }
+    std::unique_ptr<rcContourSet, ContourDel> cset(rcAllocContourSet());
+    if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+        out.failed = true;
+        out.error = "could not trace the region outlines";
+        return out;
+    }
+    if (cset->nconts == 0) return out;  // nothing walkable here
+    std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
+    if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+        out.failed = true;
+        out.error = "could not build the polygons";
+        return out;
+    }
+    std::unique_ptr<rcPolyMeshDetail, DetailDel> dmesh(rcAllocPolyMeshDetail());
+    if (!dmesh || !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist,
+                                         cfg.detailSampleMaxError, *dmesh)) {
+        out.failed = true;
+        out.error = "could not build the height detail";
+        return out;
+    }
+    if (pmesh->npolys == 0) return out;
+    if (pmesh->nverts >= 0xffff) {
+        out.failed = true;
+        out.error = "a tile has too many vertices; use a smaller tile size";
+        return out;
+    }
+    for (int i = 0; i < pmesh->npolys; ++i)
+        pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+
+    dtNavMeshCreateParams p{};
+    p.verts = pmesh->verts;
+    p.vertCount = pmesh->nverts;
+    p.polys = pmesh->polys;
+    p.polyAreas = pmesh->areas;
+    p.polyFlags = pmesh->flags;
+    p.polyCount = pmesh->npolys;
+    p.nvp = pmesh->nvp;
+    p.detailMeshes = dmesh->meshes;
+    p.detailVerts = dmesh->verts;
+    p.detailVertsCount = dmesh->nverts;
+    p.detailTris = dmesh->tris;
+    p.detailTriCount = dmesh->ntris;
+    p.walkableHeight = s.agent_height;
+    p.walkableRadius = s.agent_radius;
+    p.walkableClimb = s.max_climb;
+    p.tileX = tx;
+    p.tileY = tz;
+    p.tileLayer = 0;
+    std::copy(pmesh->bmin, pmesh->bmin + 3, p.bmin);
+    std::copy(pmesh->bmax, pmesh->bmax + 3, p.bmax);
+    p.cs = cfg.cs;
+    p.ch = cfg.ch;
+    p.buildBvTree = true;
+    if (!dtCreateNavMeshData(&p, &out.data, &out.size)) {
+        out.failed = true;
+        out.error = "could not pack a tile";
+    }
+    return out;
+}
+
+unsigned int ilog2_ceil(unsigned int v) {
+    unsigned int bits = 0;
+    while ((1u << bits) < v) ++bits;
+    return bits;
+}
+
+// Collects the nearest point of the polygons a box query touches.
+class NearestPolygon : public dtPolyQuery {
+  public:
+    NearestPolygon(const dtNavMeshQuery& q, const glm::vec3& p, const NavMeshData& mesh,
+                   float best_sq_limit, float slack)
+        : best_sq(best_sq_limit), query_(q), point_(p), mesh_(mesh), slack_(slack) {}
+
+    void process(const dtMeshTile* tile, dtPoly** polys, dtPolyRef* refs, int count) override {
+        for (int i = 0; i < count; ++i) {
+            const dtPoly* poly = polys[i];
+            // Cheap lower bound first: the distance to the box around the polygon's outline and
+            // its height detail. Most polygons a large search box touches end here.
+            glm::vec3 lo{std::numeric_limits<float>::max()}, hi{-std::numeric_limits<float>::max()};
+            for (int k = 0; k < poly->vertCount; ++k) {
+                const float* v = &tile->verts[poly->verts[k] * 3];
+                lo = glm::min(lo, glm::vec3(v[0], v[1], v[2]));
+                hi = glm::max(hi, glm::vec3(v[0], v[1], v[2]));
+            }
+            const dtPolyDetail& pd = tile->detailMeshes[poly - tile->polys];
+            for (unsigned k = 0; k < pd.vertCount; ++k) {
+                float y = tile->detailVerts[(pd.vertBase + k) * 3 + 1];
+                lo.y = std::min(lo.y, y);
+                hi.y = std::max(hi.y, y);
+            }
+            // The reported height may be the terrain's, which the mesh follows within a voxel.
+            lo.y -= slack_;
+            hi.y += slack_;
+            glm::vec3 gap = glm::max(glm::max(lo - point_, point_ - hi), glm::vec3(0.0f));
+            if (glm::dot(gap, gap) >= best_sq) continue;
+            float closest[3];
+            if (dtStatusFailed(query_.closestPointOnPoly(refs[i], &point_.x, closest, nullptr)))
+                continue;
+            glm::vec3 c{closest[0], closest[1], closest[2]};
+            c.y = mesh_.surface_height(c);
+            glm::vec3 d = c - point_;
+            float d2 = glm::dot(d, d);
+            if (d2 < best_sq) {
+                best_sq = d2;
+                best = c;
+                ref = refs[i];
+            }
+        }
+    }
+
+    float best_sq = std::numeric_limits<float>::max();
+    glm::vec3 best{0.0f};
+    dtPolyRef ref = 0;
+
+  private:
+    const dtNavMeshQuery& query_;
+    glm::vec3 point_;
+    const NavMeshData& mesh_;
+    float slack_;
+};
+
+bool finite(const glm::vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+}  // namespace
+
+NavMeshData::~NavMeshData() {
+    dtFreeNavMeshQuery(query_);
+    dtFreeNavMesh(mesh_);
+}
+
+const dtQueryFilter& NavMeshData::filter() const {
+    return *filter_;
+}
+
+std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
+                                                const NavBuildSettings& settings_in,
+                                                std::string* error) {
+    auto fail = [&](const std::string& why) -> std::unique_ptr<NavMeshData> {
+        if (error) *error = why;
+        return nullptr;
+    };
+    if (!input.terrain || input.terrain->empty()) return fail("no terrain to build on");
+    NavBuildSettings s = settings_in;
+    if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f) || s.tile_size < 8 ||
+        !(s.agent_height > 0.0f) || s.agent_radius < 0.0f || s.max_climb < 0.0f)
+        return fail("invalid navigation build settings");
+
+    const HeightField& hf = *input.terrain;
+    Layout layout;
+    layout.bmin = {input.terrain_origin.x, input.terrain_origin.y + hf.min_height() - 1.0f,
+                   input.terrain_origin.z};
+    layout.bmax = {input.terrain_origin.x + hf.size_x(),
+                   input.terrain_origin.y + hf.max_height() + s.agent_height + 1.0f,
+                   input.terrain_origin.z + hf.size_z()};
+    for (const Box& b : input.obstacles) {
+        Aabb a = bounds(b);
+        layout.bmin.y = std::min(layout.bmin.y, a.min.y);
+        layout.bmax.y = std::max(layout.bmax.y, a.max.y);
+    }
+    if ((layout.bmax.y - layout.bmin.y) / s.cell_height >= RC_SPAN_MAX_HEIGHT)
+        return fail("the terrain is too tall for the cell height");
+    // Keep the tile count within what 32-bit polygon references can address.
+    layout.tile_size = s.tile_size;
+    for (;;) {
+        layout.tile_world = layout.tile_size * s.cell_size;
+        layout.tiles_x = std::max(1, static_cast<int>(std::ceil(hf.size_x() / layout.tile_world)));
+        layout.tiles_z = std::max(1, static_cast<int>(std::ceil(hf.size_z() / layout.tile_world)));
+        if (layout.tiles_x * layout.tiles_z <= 4096) break;
+        layout.tile_size *= 2;
+    }
+    s.tile_size = layout.tile_size;
+    int tiles = layout.tiles_x * layout.tiles_z;
+
+    std::vector<TileResult> results(static_cast<size_t>(tiles));
+    int workers = s.threads;
+    if (workers <= 0) {
+        int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+        workers = tiles >= 16 ? std::min(hw, tiles / 4) : 1;
+    }
+    workers = std::clamp(workers, 1, tiles);
+    std::atomic<int> next{0};
+    auto work = [&] {
+        for (int k = next.fetch_add(1); k < tiles; k = next.fetch_add(1))
+            results[static_cast<size_t>(k)] =
+                build_tile(input, s, layout, k % layout.tiles_x, k / layout.tiles_x);
+    };
+    if (workers == 1) {
+        work();
+    } else {
+        std::vector<std::thread> pool;
+        for (int w = 0; w < workers; ++w) pool.emplace_back(work);
+        for (auto& t : pool) t.join();
+    }
+
+    auto free_results = [&] {
+        for (auto& r : results) dtFree(r.data);
+    };
+    for (const auto& r : results) {
+        if (r.failed) {
+            std::string why = r.error;
+            free_results();
+            return fail(why);
+        }
+    }
+
+    std::unique_ptr<NavMeshData> nav(new NavMeshData());
+    nav->settings_ = s;
+    nav->terrain_ = input.terrain;
+    nav->terrain_origin_ = input.terrain_origin;
+    nav->mesh_ = dtAllocNavMesh();
+    nav->query_ = dtAllocNavMeshQuery();
+    nav->filter_ = std::make_unique<dtQueryFilter>();
+    if (!nav->mesh_ || !nav->query_) {
+        free_results();
+        return fail("out of memory for the navigation mesh");
+    }
+    unsigned int tile_bits = ilog2_ceil(static_cast<unsigned int>(tiles));
+    unsigned int poly_bits = 22 - tile_bits;
+    dtNavMeshParams params{};
+    params.orig[0] = layout.bmin.x;
+    params.orig[1] = layout.bmin.y;
+    params.orig[2] = layout.bmin.z;
+    params.tileWidth = layout.tile_world;
+    params.tileHeight = layout.tile_world;
+    params.maxTiles = 1 << tile_bits;
+    params.maxPolys = 1 << poly_bits;
+    if (dtStatusFailed(nav->mesh_->init(&params))) {
+        free_results();
+        return fail("could not set up the navigation mesh");
+    }
+    for (auto& r : results) {
+        if (!r.data) continue;
+        const auto* header = reinterpret_cast<const dtMeshHeader*>(r.data);
+        if (header->polyCount > params.maxPolys) {
+            free_results();
+            return fail("a tile has too many polygons; use a smaller tile size");
+        }
+        nav->polygon_count_ += header->polyCount;
+        if (dtStatusFailed(nav->mesh_->addTile(r.data, r.size, DT_TILE_FREE_DATA, 0, nullptr))) {
+            free_results();
+            return fail("could not add a tile to the navigation mesh");
+        }
+        r.data = nullptr;  // owned by the mesh now
+        ++nav->tile_count_;
+    }
+    if (dtStatusFailed(nav->query_->init(nav->mesh_, 4096)))
+        return fail("could not set up navigation queries");
+    return nav;
+}
+
+float NavMeshData::surface_height(const glm::vec3& p) const {
+    if (!terrain_) return p.y;
+    float lx = p.x - terrain_origin_.x, lz = p.z - terrain_origin_.z;
+    if (!terrain_->contains(lx, lz)) return p.y;
+    float h = terrain_->height_at(lx, lz) + terrain_origin_.y;
+    // The mesh follows the voxelised ground within about a voxel; anything farther off is another
+    // surface than the terrain.
+    float tolerance = std::max(settings_.max_climb, 4.0f * settings_.cell_height);
+    return std::abs(p.y - h) <= tolerance ? h : p.y;
+}
+
+bool NavMeshData::sample_within(const glm::vec3& point, const glm::vec3& half_extents,
+                                glm::vec3& out, float& dist_sq) const {
+    float slack = std::max(settings_.max_climb, 4.0f * settings_.cell_height);
+    NearestPolygon nearest(*query_, point, *this, dist_sq, slack);
+    query_->queryPolygons(&point.x, &half_extents.x, filter_.get(), &nearest);
+    if (!nearest.ref) return false;
+    out = nearest.best;
+    dist_sq = nearest.best_sq;
+    return true;
+}
+
+bool NavMeshData::sample_position(const glm::vec3& point, float max_distance,
+                                  glm::vec3& out) const {
+    out = point;
+    if (!finite(point) || !(max_distance >= 0.0f)) return false;
+    max_distance = std::min(max_distance, 1.0e6f);
+    const float limit_sq = max_distance * max_distance * (1.0f + 1e-6f) + 1e-12f;
+    glm::vec3 best;
+    float best_sq = limit_sq;
+    // The mesh lies on the ground, so the polygons straight above or below usually hold a point
+    // nearly as near as the nearest: search that thin column first, then a box just large enough
+    // to hold anything nearer, which the bound from the column keeps cheap.
+    float thin = 2.0f * settings_.cell_size;
+    bool got = sample_within(point, {thin, max_distance, thin}, best, best_sq);
+    if (!got) {
+        // Nothing under or over the point: grow a box until it holds a point, then once more.
+        for (float r = std::min(max_distance, std::max(1.0f, 4.0f * settings_.cell_size));;
+             r = std::min(max_distance, r * 4.0f)) {
+            got = sample_within(point, glm::vec3(r), best, best_sq);
+            if (got || r >= max_distance) break;
+        }
+        if (!got) return false;
+    }
+    float r = std::min(max_distance, std::sqrt(best_sq));
+    sample_within(point, glm::vec3(r), best, best_sq);
+    if (best_sq > max_distance * max_distance) return false;
+    out = best;
+    return true;
+}
+
+bool NavMeshData::find_path(const glm::vec3& from, const glm::vec3& to,
+                            std::vector<glm::vec3>& corners) const {
+    corners.clear();
+    float ext[3] = {std::max(2.0f, 4.0f * settings_.agent_radius), 2.0f * settings_.agent_height,
+                    std::max(2.0f, 4.0f * settings_.agent_radius)};
+    dtPolyRef start = 0, end = 0;
+    float sp[3], ep[3];
+    if (dtStatusFailed(query_->findNearestPoly(&from.x, ext, filter_.get(), &start, sp)) || !start)
+        return false;
+    if (dtStatusFailed(query_->findNearestPoly(&to.x, ext, filter_.get(), &end, ep)) || !end)
+        return false;
+    constexpr int kMaxPath = 1024;
+    std::vector<dtPolyRef> path(kMaxPath);
+    int n = 0;
+    if (dtStatusFailed(
+            query_->findPath(start, end, sp, ep, filter_.get(), path.data(), &n, kMaxPath)) ||
+        n == 0)
+        return false;
+    float target[3] = {ep[0], ep[1], ep[2]};
+    if (path[static_cast<size_t>(n - 1)] != end)
+        query_->closestPointOnPoly(path[static_cast<size_t>(n - 1)], ep, target, nullptr);
+    constexpr int kMaxCorners = 512;
+    std::vector<float> pts(kMaxCorners * 3);
+    int count = 0;
+    query_->findStraightPath(sp, target, path.data(), n, pts.data(), nullptr, nullptr, &count,
+                             kMaxCorners);
+    for (int i = 0; i < count; ++i) {
+        glm::vec3 c{pts[static_cast<size_t>(i * 3)], pts[static_cast<size_t>(i * 3 + 1)],
+                    pts[static_cast<size_t>(i * 3 + 2)]};
+        c.y = surface_height(c);
+        corners.push_back(c);
+    }
+    return !corners.empty();
+}
+
+}  // namespace eng

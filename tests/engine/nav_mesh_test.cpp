@@ -1,0 +1,141 @@
+#include "engine/nav_mesh_data.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "nav_test_scene.hpp"
+
+namespace eng {
+namespace {
+
+class NavMeshTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        input_ = new NavBuildInput(test::walled_terrain());
+        std::string error;
+        NavBuildSettings s;
+        s.threads = 1;
+        mesh_ = NavMeshData::build(*input_, s, &error).release();
+        ASSERT_NE(mesh_, nullptr) << error;
+    }
+    static void TearDownTestSuite() {
+        delete mesh_;
+        delete input_;
+    }
+    static NavBuildInput* input_;
+    static NavMeshData* mesh_;
+};
+
+NavBuildInput* NavMeshTest::input_ = nullptr;
+NavMeshData* NavMeshTest::mesh_ = nullptr;
+
+TEST_F(NavMeshTest, SamplePositionFindsTheNearestPointWithinTheDistance) {
+    const NavBuildInput& in = *input_;
+    float g = test::ground(in, 20, 5);
+    struct Case {
+        std::string name;
+        glm::vec3 point;
+        float max_distance;
+        bool found;
+        glm::vec3 expected;  // checked when found
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"on the ground", {20, g, 5}, 1.0f, true, {20, g, 5}, 1e-4f},
+        // The ground rolls, so the nearest point lies a little aside of the one straight below.
+        {"above the ground, in reach", {20, g + 3, 5}, 5.0f, true, {20, g, 5}, 0.5f},
+        {"above the ground, out of reach", {20, g + 3, 5}, 2.5f, false, {}, 0},
+        {"far above, large radius", {20, g + 40, 5}, 50.0f, true, {20, g, 5}, 6.0f},
+        // Inside the wall the nearest walkable point is beside it, an agent radius off its face.
+        {"inside the wall",
+         {0.2f, test::ground(in, 0.2f, 3) + 1, 3},
+         5.0f,
+         true,
+         {1.5f, test::ground(in, 1.5f, 3), 3},
+         0.35f},
+        {"beyond the terrain", {70, 3, 0}, 5.0f, false, {}, 0},
+        {"zero distance off the mesh", {20, g + 1, 5}, 0.0f, false, {}, 0},
+        {"negative distance", {20, g, 5}, -1.0f, false, {}, 0},
+    };
+    for (const auto& c : cases) {
+        glm::vec3 out{123.0f};
+        bool found = mesh_->sample_position(c.point, c.max_distance, out);
+        ASSERT_EQ(found, c.found) << c.name;
+        if (found) {
+            EXPECT_NEAR(glm::length(out - c.expected), 0.0f, c.tolerance) << c.name;
+            EXPECT_LE(glm::length(out - c.point), c.max_distance) << c.name;
+            // On the ground, and no farther than the ground straight below.
+            EXPECT_NEAR(out.y, test::ground(in, out.x, out.z), 1e-4f) << c.name;
+            float below = c.point.y - test::ground(in, c.point.x, c.point.z);
+            if (std::abs(c.point.x) > 2.0f) {  // open ground: the point below is on the mesh
+                EXPECT_LE(glm::length(out - c.point), below + 1e-3f) << c.name;
+            }
+        } else {
+            EXPECT_EQ(out, c.point) << c.name;  // not found: the point comes back unchanged
+        }
+    }
+}
+
+TEST_F(NavMeshTest, PathsGoAroundTheWallAndFollowTheGround) {
+    const NavBuildInput& in = *input_;
+    glm::vec3 from{-8, test::ground(in, -8, 2), 2}, to{8, test::ground(in, 8, -3), -3};
+    std::vector<glm::vec3> corners;
+    ASSERT_TRUE(mesh_->find_path(from, to, corners));
+    ASSERT_GE(corners.size(), 3u);  // it has to turn at the wall's end
+    EXPECT_NEAR(glm::length(corners.front() - from), 0.0f, 1e-3f);
+    EXPECT_NEAR(glm::length(corners.back() - to), 0.0f, 1e-3f);
+    for (std::size_t i = 0; i + 1 < corners.size(); ++i)
+        EXPECT_FALSE(test::crosses_wall(corners[i], corners[i + 1], 0.45f)) << i;
+    for (const auto& c : corners) EXPECT_NEAR(c.y, test::ground(in, c.x, c.z), 1e-4f);
+    EXPECT_FALSE(mesh_->find_path(from, {70, 3, 0}, corners));
+}
+
+TEST(NavMeshBuild, RefusesWhatItCannotBuild) {
+    std::string error;
+    NavBuildInput none;
+    EXPECT_EQ(NavMeshData::build(none, {}, &error), nullptr);
+    EXPECT_EQ(error, "no terrain to build on");
+    NavBuildInput in = test::walled_terrain();
+    NavBuildSettings bad;
+    bad.cell_size = 0.0f;
+    EXPECT_EQ(NavMeshData::build(in, bad, &error), nullptr);
+    EXPECT_EQ(error, "invalid navigation build settings");
+}
+
+TEST(NavMeshBuild, TooSteepGroundIsNotWalkable) {
+    NavBuildInput in;
+    in.terrain = std::make_shared<HeightField>(HeightField::from_function(
+        41, 41, 1.0f, [](float x, float) { return x < 20.0f ? 0.0f : 2.0f * (x - 20.0f); }));
+    auto mesh = NavMeshData::build(in, {});
+    ASSERT_NE(mesh, nullptr);
+    glm::vec3 out;
+    EXPECT_TRUE(mesh->sample_position({10, 0, 20}, 0.5f, out));
+    EXPECT_FALSE(mesh->sample_position({30, 20, 20}, 0.5f, out));
+}
+
+// Tiles built on worker threads give the same mesh as one thread does.
+TEST(NavMeshBuildThreadTest, ParallelBuildMatchesSerialBuild) {
+    NavBuildInput in = test::walled_terrain();
+    NavBuildSettings serial, parallel;
+    serial.threads = 1;
+    parallel.threads = 4;
+    serial.tile_size = parallel.tile_size = 32;
+    auto a = NavMeshData::build(in, serial);
+    auto b = NavMeshData::build(in, parallel);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_GT(a->tile_count(), 16);
+    EXPECT_EQ(a->tile_count(), b->tile_count());
+    EXPECT_EQ(a->polygon_count(), b->polygon_count());
+    for (float x = -35; x < 35; x += 7.3f) {
+        glm::vec3 pa, pb;
+        glm::vec3 p{x, 10.0f, x * 0.5f};
+        ASSERT_EQ(a->sample_position(p, 20, pa), b->sample_position(p, 20, pb));
+        EXPECT_EQ(pa, pb);
+    }
+}
+
+}  // namespace
+}  // namespace eng
