@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/story/agecutscene_sound.hpp"
 #include "game/story/cutsceneHandler.hpp"
@@ -53,6 +55,13 @@ eng::AudioSource& sound(Scene& s, std::string name, GameObject* parent, const st
 }
 
 // A path: its points are the children, in order.
+// An animal the scene animates: its animator runs the walk and idle states.
+GameObject& animal(Scene& s, std::string name, GameObject& level, Vec3 local) {
+    GameObject& o = at(s, std::move(name), level, local);
+    o.add_component<eng::Animator>().state = "Idle";
+    return o;
+}
+
 GameObject& path(Scene& s, std::string name, GameObject& level,
                  std::initializer_list<Vec3> points) {
     GameObject& p = s.create(std::move(name), &level);
@@ -87,8 +96,13 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     root.transform().set_position({kLevelSpacing * i, 0, 0});
     at(s, "Ground", root, {0, 0, 150}).set_tag("Stone");
     out.spawns.push_back(&at(s, "SpawnPoint", root, {0, 0, 0}));
+    // The intro camera draws over the main camera while it is on, and moves by its animator.
     GameObject& camera = at(s, "IntroCamera", root, {0, 12, -20});
     camera.transform().look_at(root.transform().position() + Vec3(0, 0, 60));
+    auto& view = camera.add_component<eng::Camera>();
+    view.depth = 1;
+    view.set_enabled(false);
+    camera.add_component<eng::Animator>().state = "Fly over level " + std::to_string(i + 1);
     out.cameras.push_back(&camera);
     at(s, "Goal", root, {0, 0, goal_z});
     out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
@@ -110,26 +124,26 @@ Levels levels(Scene& s) {
 
     // 1: the parents lead to the cave; a resting cheetah lies by the start.
     GameObject& l1 = level_root(s, all, out, 1, 270);
-    out.father = &at(s, "Father", l1, {4, 0, 8});
-    out.mother = &at(s, "Mother", l1, {-4, 0, 8});
+    out.father = &animal(s, "Father", l1, {4, 0, 8});
+    out.mother = &animal(s, "Mother", l1, {-4, 0, 8});
     path(s, "FatherPath", l1, {{4, 0, 8}, {4, 0, 60}, {20, 0, 120}, {20, 0, 200}, {2, 0, 262}});
     path(s, "MotherPath", l1, {{-4, 0, 8}, {-4, 0, 60}, {12, 0, 120}, {12, 0, 200}, {-2, 0, 262}});
     hidden(s, "RestingCheetah", &l1).transform().set_local_position({-8, 0, 4});
 
     // 2: the goat flees along its path once the player comes near; its kill ends the level.
     GameObject& l2 = level_root(s, all, out, 2, 160);
-    at(s, "Goat", l2, {0, 0, 30});
+    animal(s, "Goat", l2, {0, 0, 30});
     path(s, "GoatPath", l2, {{0, 0, 30}, {30, 0, 60}, {0, 0, 90}, {-30, 0, 120}, {0, 0, 150}});
 
     // 3: a race to the goal 300 ahead; the rival's zigzag is 437 long, 22 s at its pace.
     GameObject& l3 = level_root(s, all, out, 3, 300);
-    out.racer = &at(s, "RaceTiger", l3, {6, 0, 0});
+    out.racer = &animal(s, "RaceTiger", l3, {6, 0, 0});
     out.racer->set_tag("race");
     path(s, "RacePath", l3, {{6, 0, 0}, {60, 0, 60}, {-40, 0, 140}, {60, 0, 220}, {0, 0, 300}});
 
     // 4: the partner waits ahead; the ending places the pair and the heart.
     GameObject& l4 = level_root(s, all, out, 4, 125);
-    at(s, "Partner", l4, {0, 0, 120});
+    animal(s, "Partner", l4, {0, 0, 120});
     at(s, "TigerPosition", l4, {2, 0, 150});
     at(s, "HeartPosition", l4, {0, 3, 150});
     hidden(s, "Heart", &l4);
@@ -139,22 +153,22 @@ Levels levels(Scene& s) {
     // 5: the family by the start, the rhino a little way off.
     GameObject& l5 = level_root(s, all, out, 5, 200);
     GameObject& family = s.create("Family", &l5);
-    at(s, "Member0", family, {-6, 0, 10});
-    at(s, "Member1", family, {-9, 0, 12});
-    out.rhino = &at(s, "Rhino", l5, {0, 0, 40});
+    animal(s, "Member0", family, {-6, 0, 10});
+    animal(s, "Member1", family, {-9, 0, 12});
+    out.rhino = &animal(s, "Rhino", l5, {0, 0, 40});
 
     // 6: the cub follows the player to the cave.
     GameObject& l6 = level_root(s, all, out, 6, 200);
-    at(s, "Cub", l6, {-2.6f, 0, 0});
+    animal(s, "Cub", l6, {-2.6f, 0, 0});
     hidden(s, "CaveCutscene", &l6);
     hidden(s, "CaveCamera", &l6);
 
     // 7: three prey in the jungle; each leaves meat, the third starts the eating ending.
     GameObject& l7 = level_root(s, all, out, 7, 220);
-    at(s, "Sheep", l7, {0, 0, 40});
+    animal(s, "Sheep", l7, {0, 0, 40});
     path(s, "SheepPath", l7, {{0, 0, 40}, {15, 0, 70}, {0, 0, 100}});
-    at(s, "Cattle", l7, {30, 0, 60});
-    at(s, "Horse", l7, {-30, 0, 80});
+    animal(s, "Cattle", l7, {30, 0, 60});
+    animal(s, "Horse", l7, {-30, 0, 80});
     path(s, "HorsePath", l7, {{-30, 0, 80}, {-50, 0, 120}, {-30, 0, 160}});
     hidden(s, "Meat", &l7);
     hidden(s, "EatCamera", &l7);
@@ -162,8 +176,8 @@ Levels levels(Scene& s) {
 
     // 8: two rivals race to the goal 180 ahead on paths of 240, 13 s at their pace.
     GameObject& l8 = level_root(s, all, out, 8, 180);
-    out.rival1 = &at(s, "Rival1", l8, {6, 0, 0});
-    out.rival2 = &at(s, "Rival2", l8, {-6, 0, 0});
+    out.rival1 = &animal(s, "Rival1", l8, {6, 0, 0});
+    out.rival2 = &animal(s, "Rival2", l8, {-6, 0, 0});
     out.rival1->set_tag("race");
     out.rival2->set_tag("race");
     path(s, "Rival1Path", l8, {{6, 0, 0}, {50, 0, 50}, {-30, 0, 120}, {0, 0, 180}});
@@ -173,7 +187,7 @@ Levels levels(Scene& s) {
     GameObject& l9 = level_root(s, all, out, 9, 200);
     GameObject& pigs = s.create("Pigs", &l9);
     const Vec3 pig_spots[] = {{20, 0, 40}, {-20, 0, 60}, {25, 0, 90}, {-25, 0, 110}};
-    for (int i = 0; i < 4; ++i) at(s, "Pig" + std::to_string(i + 1), pigs, pig_spots[i]);
+    for (int i = 0; i < 4; ++i) animal(s, "Pig" + std::to_string(i + 1), pigs, pig_spots[i]);
     s.create("PigWatcher", &l9);
     return out;
 }
@@ -191,11 +205,19 @@ void build_story(Scene& s) {
     gm.cutscene_script = cm;
     gm.cutsceneManager = cm;
 
+    // The player wears the menu's skin on its body; the coat toggle recolours the same body.
     GameObject& player = s.create("Player");
     player.set_tag("Animal");
-    s.create("Body", &player);
-    s.create("Coat", &player);
-    s.create("MainCamera").set_tag("MainCamera");
+    auto& body = s.create("Body", &player).add_component<eng::Renderer>();
+    gm.allMaterials = skin_materials();
+    body.set_shared_material(gm.allMaterials[0]);
+    gm.playerSkins = body;
+    gm.tiger_skin = body;
+    gm.brown = eng::make_material("coat_brown", eng::make_texture("cheetah_brown"));
+    gm.white = eng::make_material("coat_white", eng::make_texture("cheetah_white"));
+    GameObject& main_camera = s.create("MainCamera");
+    main_camera.set_tag("MainCamera");
+    main_camera.add_component<eng::Camera>();
 
     Levels lv = levels(s);
     for (std::size_t i = 0; i < lv.roots.size(); ++i) {
@@ -239,7 +261,7 @@ void build_story(Scene& s) {
 
     // Effects and cutscene objects the level endings show.
     GameObject& orbit = hidden(s, "RotateCameraPlayer", nullptr);
-    s.create("RotateCamera", &orbit);
+    s.create("RotateCamera", &orbit).add_component<eng::Camera>().depth = 2;
     gm.rotatecameraPlayer = orbit;
     gm.winParticles = hidden(s, "WinParticles", nullptr);
     gm.checkPointsParticles = hidden(s, "CheckPointsParticles", nullptr);

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "engine/audio.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/story/gamemanager_porani.hpp"
 #include "scenes/scenes.hpp"
@@ -97,6 +98,7 @@ TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
                   "mission_" + std::to_string(level + 1));
         EXPECT_TRUE(shown("Canvas/SkipButton"));
         EXPECT_TRUE(shown("BgSound"));
+        EXPECT_EQ(eng::Camera::shown(), at(root + "/IntroCamera")->get_component<eng::Camera>());
         EXPECT_EQ(engine.time_scale(), 1);
         frames(64);
         click("Canvas/SkipButton");
@@ -106,9 +108,17 @@ TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
         EXPECT_TRUE(shown("Canvas/Minimap"));
         EXPECT_FALSE(shown("Canvas/SkipButton"));
         EXPECT_FALSE(shown("Canvas/Countdown"));
+        EXPECT_EQ(eng::Camera::shown(), at("MainCamera")->get_component<eng::Camera>());
         EXPECT_EQ(text("Canvas/GamePlay/Clock"), level == 3 || level == 8 ? "00:00" : "00:01");
         EXPECT_EQ(shown("Canvas/GamePlay/HealthIcon"), level == 5);
     }
+}
+
+TEST_F(StorySceneTest, ThePlayerWearsTheSkinChosenInTheMenu) {
+    engine.prefs().set_int("Player", 3);
+    play(0);
+    auto* body = at("Player/Body")->get_component<eng::Renderer>();
+    EXPECT_EQ(body->shown_material()->main_texture->name, "cheetah_dusk");
 }
 
 // The rhino level: once the rhino is gone the win panel pays 100 coins 1.3 s later, and home

@@ -3,7 +3,9 @@
 #include <array>
 #include <string>
 
+#include "engine/animation.hpp"
 #include "engine/log.hpp"
+#include "engine/rendering.hpp"
 #include "game/story/gamemanager_porani.hpp"
 
 namespace {
@@ -24,11 +26,18 @@ void show(const eng::Ref<eng::GameObject>& o, bool on) {
     if (o) o->set_active(on);
 }
 
-// Cameras and animators come with the world layer; until it is in, there is nothing to switch.
-void set_camera(const eng::Ref<eng::GameObject>&, bool) {}
-void set_animator(const eng::Ref<eng::GameObject>&, bool) {}
+void set_camera(const eng::Ref<eng::GameObject>& o, bool on) {
+    if (!o) return;
+    if (auto* camera = o->get_component<eng::Camera>()) camera->set_enabled(on);
+}
 
-// Holds an animal still during the intro (its walk and its animation), or lets it go.
+void set_animator(const eng::Ref<eng::GameObject>& o, bool on) {
+    if (!o) return;
+    if (auto* animator = o->get_component<eng::Animator>()) animator->set_enabled(on);
+}
+
+// Holds an animal still during the intro, or lets it go. Its path follower is switched with its
+// animator once the animals walk their paths.
 void hold_still(const eng::Ref<eng::GameObject>& animal, bool still) {
     set_animator(animal, !still);
 }

@@ -91,6 +91,7 @@ void gamemanager_porani::awake() {
 }
 
 void gamemanager_porani::start() {
+    wear_chosen_skin();
     // No writer stores a level outside the story, so one there means a damaged store: play the
     // first level and store it, so every reader of the scene agrees on what is played.
     if (stored_level() < 0) {
@@ -100,6 +101,19 @@ void gamemanager_porani::start() {
     }
     show(at(levels, stored_level()), true);
     Objective();
+}
+
+// "Player" is written by the menu only, so an index outside the skin list is a damaged store:
+// the player wears the free skin instead of reaching past the list.
+void gamemanager_porani::wear_chosen_skin() {
+    if (!playerSkins || allMaterials.empty()) return;
+    int skin = prefs().get_int("Player", 0);
+    if (skin < 0 || static_cast<std::size_t>(skin) >= allMaterials.size()) {
+        eng::log::warn("Skin " + std::to_string(skin) +
+                       " is not one of the story's skins; the player wears skin 0.");
+        skin = 0;
+    }
+    playerSkins->set_material(allMaterials[skin]);
 }
 
 void gamemanager_porani::Objective() {

@@ -21,6 +21,36 @@ bool sounding(eng::AudioSource& source, const std::string& clip) {
     return std::find(heard.begin(), heard.end(), clip) != heard.end();
 }
 
+eng::Animator* animator(GameObject* o) {
+    return o->get_component<eng::Animator>();
+}
+
+// Each level's own camera shows during its intro; the parents and the racers stand still until
+// the skip gives the main camera back.
+TEST_F(StoryTest, EachLevelsIntroCameraShowsUntilTheSkip) {
+    for (int level = 0; level < 10; ++level) {
+        play(level);
+        SCOPED_TRACE(level);
+        EXPECT_EQ(eng::Camera::shown(), mainView);
+        confirm_panels();
+        EXPECT_EQ(eng::Camera::shown(), introViews[level]);
+        EXPECT_FALSE(mainView->enabled());
+        std::vector<GameObject*> held;
+        if (level == 1) held = {father, mother};
+        if (level == 3) held = {racer};
+        if (level == 8) held = {rival1, rival2};
+        for (auto* animal : held) EXPECT_FALSE(animator(animal)->enabled()) << animal->name();
+        EXPECT_EQ(offscreen->active_self(), level == 1);
+        EXPECT_EQ(countdown->active_self(), level == 3 || level == 8);
+
+        cm->Skip_Button();
+        EXPECT_EQ(eng::Camera::shown(), mainView);
+        EXPECT_FALSE(introViews[level]->enabled());
+        EXPECT_FALSE(animator(cameras[level])->enabled());
+        for (auto* animal : held) EXPECT_TRUE(animator(animal)->enabled()) << animal->name();
+    }
+}
+
 // The skip gives the view and the controls back, whichever way it is reached, in every level.
 TEST_F(StoryTest, TheSkipGivesTheControlsBack) {
     for (int level = 0; level < 10; ++level) {

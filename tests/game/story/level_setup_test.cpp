@@ -129,6 +129,22 @@ TEST_F(StoryTest, AStoredLevelOutsideTheStoryPlaysTheFirstLevel) {
     }
 }
 
+// The player wears the skin chosen in the menu; an index outside the list (a damaged store)
+// wears the free one.
+TEST_F(StoryTest, ThePlayerWearsTheChosenSkin) {
+    for (int chosen : {0, 3, 5, 6, -1}) {
+        eng::log::clear();
+        engine.prefs().set_int("Player", chosen);
+        play(2);
+        SCOPED_TRACE(chosen);
+        const bool listed = chosen >= 0 && chosen < 6;
+        EXPECT_EQ(skin->shared_material(), skins[listed ? chosen : 0]);
+        EXPECT_EQ(eng::log::count("Skin " + std::to_string(chosen) +
+                                  " is not one of the story's skins; the player wears skin 0."),
+                  listed ? 0u : 1u);
+    }
+}
+
 // A scene whose lists are shorter than the levels skips what it lacks instead of reading past them.
 TEST_F(StoryTest, ShortSceneListsAreSkipped) {
     engine.prefs().set_int("nowlevel", 7);

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
 #include "game/story/gamemanager_porani.hpp"
@@ -40,6 +42,10 @@ class StoryTest : public test::EngineTest {
     eng::Text *coins = nullptr, *clock = nullptr, *ageLabel = nullptr, *ageCaption = nullptr,
               *winCoins = nullptr;
     eng::Slider* damage = nullptr;
+    eng::Camera* mainView = nullptr;
+    std::array<eng::Camera*, 10> introViews{};
+    eng::Renderer* skin = nullptr;
+    std::vector<eng::MaterialRef> skins;
     eng::AudioSource *narration = nullptr, *ageNarration = nullptr, *click = nullptr;
     std::array<eng::ClipRef, 10> missions{};
     std::vector<eng::ClipRef> ageClips;
@@ -81,21 +87,29 @@ class StoryTest : public test::EngineTest {
         ageClips.clear();
         countdownPictures.clear();
         countdownSounds.clear();
+        skins.clear();
         player = &s.create("Player");
         player->set_tag("Animal");
+        skin = &s.create("Body", player).add_component<eng::Renderer>();
+        for (int i = 0; i < 6; ++i) skins.push_back(eng::make_material("skin" + std::to_string(i)));
+        skin->set_shared_material(skins[0]);
         mainCamera = &s.create("MainCamera");
         mainCamera->set_tag("MainCamera");
+        mainView = &mainCamera->add_component<eng::Camera>();
 
         auto& levelRoot = s.create("Levels");
         auto& spawnRoot = s.create("SpawnPoints");
-        auto& cameraRoot = s.create("IntroCameras");
         for (int i = 0; i < 10; ++i) {
             levels[i] = hidden(s, "Level" + std::to_string(i), &levelRoot);
             finale[i] = &s.create("FinalParticles", levels[i]);
             spawns[i] = &s.create("Spawn" + std::to_string(i), &spawnRoot);
             spawns[i]->transform().set_position({8.0f * i, 0.5f, -4.0f * i});
             spawns[i]->transform().set_euler_angles({0, 22.5f * i, 0});
-            cameras[i] = &s.create("Camera" + std::to_string(i + 1), &cameraRoot);
+            cameras[i] = &s.create("Camera" + std::to_string(i + 1), levels[i]);
+            introViews[i] = &cameras[i]->add_component<eng::Camera>();
+            introViews[i]->depth = 1;
+            introViews[i]->set_enabled(false);
+            cameras[i]->add_component<eng::Animator>();
             missions[i] = eng::make_clip("mission" + std::to_string(i + 1), 4);
         }
         father = &s.create("Father", levels[1]);
@@ -104,6 +118,8 @@ class StoryTest : public test::EngineTest {
         rhino = &s.create("Rhino", levels[5]);
         rival1 = &s.create("Rival1", levels[8]);
         rival2 = &s.create("Rival2", levels[8]);
+        for (auto* animal : {father, mother, racer, rival1, rival2})
+            animal->add_component<eng::Animator>();
         for (int i = 0; i < 4; ++i)
             ageClips.push_back(eng::make_clip("age" + std::to_string(i), 3));
 
@@ -189,6 +205,8 @@ class StoryTest : public test::EngineTest {
         for (int i = 0; i < 10; ++i) gm->*clipFields[i] = missions[i];
         gm->rotatecameraPlayer = orbit;
         gm->age_au = ageNarration;
+        gm->allMaterials = skins;
+        gm->playerSkins = skin;
         gm->audioclips = ageClips;
 
         cm->bg_sound = bgSound;

@@ -6,6 +6,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/rendering.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui.hpp"
 #include "game/ads/Ads_Manager.hpp"
@@ -68,10 +69,15 @@ class gamemanager_porani : public eng::Behaviour {
     eng::Ref<eng::AudioSource> tiger_source;
     eng::Ref<eng::AudioSource> button_sounds;
     eng::Ref<eng::GameObject> bg_sound;
+    eng::MaterialRef brown;
+    eng::MaterialRef white;
+    eng::Ref<eng::Renderer> tiger_skin;
     eng::Ref<eng::Image> button_image;
     eng::SpriteRef white_b;
     eng::SpriteRef brown_b;
     eng::ClipRef c1, c2, c3, c4, c5, c6, c7, c8, c9, c10;
+    std::vector<eng::MaterialRef> allMaterials;
+    eng::Ref<eng::Renderer> playerSkins;
     eng::Ref<eng::GameObject> rotatecameraPlayer;
     eng::Ref<eng::GameObject> CoinsCollider;
     eng::Ref<eng::AudioSource> age_au;
@@ -112,6 +118,7 @@ class gamemanager_porani : public eng::Behaviour {
     static int stored_level();
 
   private:
+    void wear_chosen_skin();
     void store_next_level();
     void play_button_sound();
     // A level ends once: after the win has begun nothing fails it, after the fail panel no win
