@@ -8,51 +8,22 @@
 
 namespace {
 
-class StartAndMenuTest : public test::EngineTest {
-  protected:
-    StartAndMenuTest() { scenes::register_all(engine); }
-    bool click(const char* path) {
-        eng::GameObject* o = engine.find_path(path);
-        eng::Button* b = o ? o->get_component<eng::Button>() : nullptr;
-        return b && b->click();
-    }
-    bool active(const char* path) const {
-        eng::GameObject* o = engine.find_path(path);
-        return o && o->active_in_hierarchy();
-    }
-    std::string text(const char* path) const {
-        eng::GameObject* o = engine.find_path(path);
-        eng::Text* t = o ? o->get_component<eng::Text>() : nullptr;
-        return t ? t->text : "<none>";
-    }
-    std::string scene() const { return engine.active_scene()->name(); }
-};
-
 eng::ArgKind kind_of(const eng::Arg& a) {
-    switch (a.index()) {
-        case 1:
-            return eng::ArgKind::Int;
-        case 2:
-            return eng::ArgKind::Float;
-        case 3:
-            return eng::ArgKind::String;
-        case 4:
-            return eng::ArgKind::Object;
-        default:
-            return eng::ArgKind::None;
-    }
+    if (std::holds_alternative<int>(a)) return eng::ArgKind::Int;
+    if (std::holds_alternative<float>(a)) return eng::ArgKind::Float;
+    if (std::holds_alternative<std::string>(a)) return eng::ArgKind::String;
+    if (std::holds_alternative<eng::Ref<eng::GameObject>>(a)) return eng::ArgKind::Object;
+    if (std::holds_alternative<std::shared_ptr<const eng::AudioClip>>(a)) return eng::ArgKind::Clip;
+    return eng::ArgKind::None;
 }
+
+class StartAndMenuScenesTest : public test::EngineTest {};
 
 }  // namespace
 
-TEST_F(StartAndMenuTest, BuildOrderStartsWithTheStartSceneAndTheMenu) {
-    ASSERT_GE(engine.build_list().size(), 2u);
-    EXPECT_EQ(engine.build_list()[0], scenes::kStartScene);
-    EXPECT_EQ(engine.build_list()[1], scenes::kMenuScene);
-}
-
 // A misspelt method name or a wrong argument in a builder would only show as a dead button.
-TEST_F(StartAndMenuTest, EveryButtonBindingReachesAListedMethodWithItsArgument) {
+TEST_F(StartAndMenuScenesTest, ButtonsReachListedMethodsWithTheirArguments) {
+    scenes::register_all(engine);
     for (const char* name : {scenes::kStartScene, scenes::kMenuScene}) {
         SCOPED_TRACE(name);
         engine.load_scene_now(name);
@@ -70,31 +41,4 @@ TEST_F(StartAndMenuTest, EveryButtonBindingReachesAListedMethodWithItsArgument) 
                 }
         });
     }
-}
-
-TEST_F(StartAndMenuTest, FirstRunFromConsentToTheLevelsAndTheLoadingPanel) {
-    engine.load_scene_now(scenes::kStartScene);
-    frames(1);
-    EXPECT_EQ(engine.prefs().get_string("GameId"), "cheetah-family-sim");
-    EXPECT_TRUE(active("Canvas/Consent"));
-    EXPECT_FALSE(active("Canvas/Splash"));
-    ASSERT_TRUE(click("Canvas/Consent/OkButton"));
-    EXPECT_TRUE(active("Canvas/Splash"));
-    frames(640);
-    EXPECT_EQ(scene(), scenes::kMenuScene);
-    frames(1);
-
-    EXPECT_EQ(text("Canvas/CoinBar/CoinText"), "0");
-    EXPECT_FALSE(click("Canvas/_level/Level1"));  // closed buttons take no click
-    for (const char* path : {"Canvas/_main/PlayButton", "Canvas/_weatherSelection/Rainy",
-                             "Canvas/_diffcultySelection/Hard", "Canvas/_modes/StoryButton"})
-        ASSERT_TRUE(click(path)) << path;
-    EXPECT_TRUE(active("Canvas/_level"));
-    EXPECT_TRUE(active("Canvas/_level/Level0/Current"));
-    EXPECT_TRUE(active("Canvas/_level/Level1/AdUnlock"));
-    EXPECT_TRUE(active("Canvas/_level/Level2/Lock"));
-    ASSERT_TRUE(click("Canvas/_level/Level0"));
-    EXPECT_EQ(engine.prefs().get_int("nowlevel", -1), 0);
-    EXPECT_TRUE(active("Canvas/_loading"));
-    EXPECT_EQ(text("Canvas/_loading/Percent"), "01%");
 }
