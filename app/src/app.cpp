@@ -180,6 +180,7 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     }
 
     LogToStream log_guard(err, o.verbose);
+    eng::log::clear();  // `expect log` looks at this run's lines only
     register_modules();
     RunContext context{data_dir, o.headless, o.seed.value_or(o.headless ? 0 : fresh_seed()),
                        o.verbose};

@@ -177,6 +177,33 @@ bool ScriptRunner::advance(const Command& c, std::uint64_t n, const std::functio
     return true;
 }
 
+template <class T>
+T* ScriptRunner::pointer_target(const Command& c, const char* kind, const char* verb) {
+    auto* o = object(c, c.path);
+    if (!o) return nullptr;
+    auto* t = o->get_component<T>();
+    if (!t) {
+        fail(c, c.path + " has no " + kind);
+        return nullptr;
+    }
+    if (!o->active_in_hierarchy()) {
+        fail(c, std::string("cannot ") + verb + ": " + why_inactive(*o));
+        return nullptr;
+    }
+    if (!t->enabled()) {
+        fail(c, std::string("the ") + kind + " on " + c.path + " is disabled");
+        return nullptr;
+    }
+    return t;
+}
+
+void ScriptRunner::queue_checked(const Command& c, std::function<bool()> input,
+                                 std::string refusal) {
+    auto taken = std::make_shared<bool>(false);
+    engine_.queue_input([input = std::move(input), taken] { *taken = input(); });
+    pending_.push_back({&c, taken, std::move(refusal)});
+}
+
 bool ScriptRunner::act(const Command& c) {
     switch (c.op) {
         case Op::Wait:
@@ -184,41 +211,29 @@ bool ScriptRunner::act(const Command& c) {
         case Op::Frames:
             return advance(c, static_cast<std::uint64_t>(c.count));
         case Op::Click: {
-            auto* o = object(c, c.path);
-            if (!o) return false;
-            auto* b = o->get_component<eng::Button>();
-            if (!b) return fail(c, c.path + " has no Button");
-            if (!o->active_in_hierarchy()) return fail(c, "cannot click: " + why_inactive(*o));
-            if (!b->enabled()) return fail(c, "the Button on " + c.path + " is disabled");
+            auto* b = pointer_target<eng::Button>(c, "Button", "click");
+            if (!b) return false;
             if (!b->interactable)
                 return fail(c, "the Button on " + c.path + " is not interactable");
-            auto taken = std::make_shared<bool>(false);
-            engine_.queue_input([ref = eng::Ref<eng::Button>(b), taken] {
-                if (auto* button = ref.get()) *taken = button->click();
-            });
-            pending_.push_back({&c, taken,
-                                "the Button on " + c.path +
-                                    " no longer took clicks when the next frame's input came"});
+            queue_checked(
+                c, [ref = eng::Ref<eng::Button>(b)] { return ref && ref->click(); },
+                "the Button on " + c.path +
+                    " no longer took clicks when the next frame's input came");
             return true;
         }
         case Op::Press:
         case Op::Release: {
-            auto* o = object(c, c.path);
-            if (!o) return false;
-            auto* t = o->get_component<eng::EventTrigger>();
-            if (!t) return fail(c, c.path + " has no EventTrigger");
-            if (!o->active_in_hierarchy()) return fail(c, "cannot press: " + why_inactive(*o));
-            if (!t->enabled()) return fail(c, "the EventTrigger on " + c.path + " is disabled");
-            auto taken = std::make_shared<bool>(false);
-            bool down = c.op == Op::Press;
-            engine_.queue_input([ref = eng::Ref<eng::EventTrigger>(t), taken, down] {
-                if (auto* trigger = ref.get())
-                    *taken = down ? trigger->press() : trigger->release();
-            });
-            pending_.push_back(
-                {&c, taken,
-                 "the EventTrigger on " + c.path +
-                     " no longer took the pointer when the next frame's input came"});
+            auto* t = pointer_target<eng::EventTrigger>(c, "EventTrigger",
+                                                        c.op == Op::Press ? "press" : "release");
+            if (!t) return false;
+            const bool down = c.op == Op::Press;
+            queue_checked(
+                c,
+                [ref = eng::Ref<eng::EventTrigger>(t), down] {
+                    return ref && (down ? ref->press() : ref->release());
+                },
+                "the EventTrigger on " + c.path +
+                    " no longer took the pointer when the next frame's input came");
             return true;
         }
         case Op::Move: {

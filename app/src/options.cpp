@@ -50,6 +50,10 @@ Options parse_options(const std::vector<std::string>& args) {
             inline_value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
+        auto path = [&](std::string v, const char* what) {
+            if (v.empty()) throw UsageError(name + ": the " + what + " name is empty");
+            return std::filesystem::path(v);
+        };
         auto flag = [&] {
             if (inline_value) throw UsageError(name + " takes no value");
         };
@@ -75,17 +79,11 @@ Options parse_options(const std::vector<std::string>& args) {
                 throw UsageError("--seed: expected a whole number from 0 up, got '" + v + "'");
             o.seed = s;
         } else if (name == "--data-dir") {
-            std::string v = value();
-            if (v.empty()) throw UsageError("--data-dir: the folder name is empty");
-            o.data_dir = v;
+            o.data_dir = path(value(), "folder");
         } else if (name == "--settings") {
-            std::string v = value();
-            if (v.empty()) throw UsageError("--settings: the file name is empty");
-            o.settings = v;
+            o.settings = path(value(), "file");
         } else if (name == "--script") {
-            std::string v = value();
-            if (v.empty()) throw UsageError("--script: the file name is empty");
-            o.script = v;
+            o.script = path(value(), "file");
         } else if (name == "--max-seconds") {
             o.max_seconds = positive_seconds(name, value());
         } else if (name == "--monkey") {

@@ -50,6 +50,12 @@ class ScriptRunner {
     // the run may go on; a quit ends stepping without failing.
     bool advance(const Command& c, std::uint64_t n, const std::function<bool()>& done = {});
     bool settle_pending();
+    // The object at the line's path with a component of type T that takes pointer input now.
+    template <class T>
+    T* pointer_target(const Command& c, const char* kind, const char* verb);
+    // Hands an input to the next frame's input phase; after that frame, an input that was not
+    // taken fails its line with `refusal`.
+    void queue_checked(const Command& c, std::function<bool()> input, std::string refusal);
     void ensure_started();
     bool fail(const Command& c, const std::string& reason, int code = 1);
     bool broken(const Command& c, const std::string& problem);

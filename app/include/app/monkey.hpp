@@ -7,6 +7,8 @@
 #include <functional>
 #include <iosfwd>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "engine/math.hpp"
@@ -25,6 +27,10 @@ class Monkey {
   private:
     void choose(eng::Engine& engine);
     void note(const std::string& what);
+    template <class T>
+    T* pick(const std::vector<T*>& from) {
+        return from[static_cast<std::size_t>(random_.range(0, static_cast<int>(from.size())))];
+    }
 
     eng::Random random_;
     bool verbose_;
