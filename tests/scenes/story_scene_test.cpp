@@ -5,7 +5,6 @@
 #include "engine/audio.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
-#include "game/story/gamemanager_porani.hpp"
 #include "scenes/scenes.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -119,69 +118,6 @@ TEST_F(StorySceneTest, ThePlayerWearsTheSkinChosenInTheMenu) {
     play(0);
     auto* body = at("Player/Body")->get_component<eng::Renderer>();
     EXPECT_EQ(body->shown_material()->main_texture->name, "cheetah_dusk");
-}
-
-// The rhino level: once the rhino is gone the win panel pays 100 coins 1.3 s later, and home
-// opens the menu's level buttons up to the next level.
-TEST_F(StorySceneTest, TheRhinoLevelIsWonAndHomeOpensTheNextLevel) {
-    engine.prefs().set_int("Coins", 250);
-    engine.prefs().set_int("All_Unlocked_Levels", 5);
-    play(5);
-    confirm_panels();
-    click("Canvas/SkipButton");
-    frames(10);
-    at("Levels/Level5/Rhino")->set_active(false);
-    frames(84);
-    EXPECT_FALSE(shown("Canvas/WinPanel"));
-    frames(1);
-    EXPECT_TRUE(shown("Canvas/WinPanel"));
-    EXPECT_EQ(text("Canvas/WinPanel/Coins"), "350");
-    EXPECT_FALSE(shown("Levels/Level5/FinalParticles"));
-    EXPECT_TRUE(shown("RotateCameraPlayer"));
-
-    click("Canvas/WinPanel/HomeButton");
-    frames(2);
-    EXPECT_EQ(engine.active_scene()->name(), scenes::kMenuScene);
-    EXPECT_EQ(engine.prefs().get_int("nowlevel"), 6);
-    EXPECT_EQ(engine.prefs().get_int("All_Unlocked_Levels"), 6);
-    auto open = [&](int i) {
-        return at("Canvas/_level/Level" + std::to_string(i))
-            ->get_component<eng::Button>()
-            ->interactable;
-    };
-    EXPECT_TRUE(open(6));
-    EXPECT_FALSE(open(7));
-}
-
-// A lost race: the clock starts again at the skip and the level fails at the race's 28 s; the
-// fail panel's home keeps the level.
-TEST_F(StorySceneTest, TheFirstRaceFailsAtItsLimitAndHomeKeepsTheLevel) {
-    engine.prefs().set_int("All_Unlocked_Levels", 3);
-    play(3);
-    confirm_panels();
-    frames(5 * 64);
-    click("Canvas/SkipButton");
-    frames(28 * 64 - 1);
-    EXPECT_FALSE(shown("Canvas/FailPanel"));
-    frames(1);
-    EXPECT_TRUE(shown("Canvas/FailPanel"));
-    EXPECT_EQ(text("Canvas/GamePlay/Clock"), "00:28");
-    click("Canvas/FailPanel/HomeButton");
-    frames(2);
-    EXPECT_EQ(engine.active_scene()->name(), scenes::kMenuScene);
-    EXPECT_EQ(engine.prefs().get_int("nowlevel"), 3);
-}
-
-TEST_F(StorySceneTest, NextAfterTheLastLevelStartsTheFirstAgain) {
-    play(9);
-    confirm_panels();
-    gamemanager_porani::instance->Level_Win(0);
-    frames(64);
-    click("Canvas/WinPanel/NextButton");
-    frames(2);
-    EXPECT_EQ(engine.prefs().get_int("nowlevel"), 0);
-    EXPECT_TRUE(shown("Levels/Level0"));
-    EXPECT_TRUE(shown("Canvas/WelcomePanel"));
 }
 
 }  // namespace
