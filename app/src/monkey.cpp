@@ -61,24 +61,17 @@ void Monkey::choose(eng::Engine& engine) {
         roll = 10;  // no ad to act on: click instead
     }
     if (roll < 50) {
-        std::vector<eng::Button*> buttons;
-        for (auto* b : engine.find_objects_of_type<eng::Button>())
-            if (b->accepts_click()) buttons.push_back(b);
-        if (buttons.empty()) return;
-        eng::Button* b =
-            buttons[static_cast<std::size_t>(random_.range(0, static_cast<int>(buttons.size())))];
+        eng::Button* b = pick<eng::Button>(engine, [](auto& x) { return x.accepts_click(); });
+        if (!b) return;
         note("click " + b->game_object().path());
         engine.queue_input([ref = eng::Ref<eng::Button>(b)] {
             if (auto* x = ref.get()) x->click();
         });
     } else if (roll < 60) {
         if (held_) return;
-        std::vector<eng::EventTrigger*> triggers;
-        for (auto* t : engine.find_objects_of_type<eng::EventTrigger>())
-            if (t->accepts_pointer()) triggers.push_back(t);
-        if (triggers.empty()) return;
         eng::EventTrigger* t =
-            triggers[static_cast<std::size_t>(random_.range(0, static_cast<int>(triggers.size())))];
+            pick<eng::EventTrigger>(engine, [](auto& x) { return x.accepts_pointer(); });
+        if (!t) return;
         note("press " + t->game_object().path());
         held_ = eng::Ref<eng::Behaviour>(t);
         release_in_ = random_.range(1, 90);

@@ -27,9 +27,14 @@ class Monkey {
   private:
     void choose(eng::Engine& engine);
     void note(const std::string& what);
-    template <class T>
-    T* pick(const std::vector<T*>& from) {
-        return from[static_cast<std::size_t>(random_.range(0, static_cast<int>(from.size())))];
+    // One of the components of type T that `usable` accepts, at random; null when none is.
+    template <class T, class F>
+    T* pick(eng::Engine& engine, F usable) {
+        std::vector<T*> found;
+        for (auto* c : engine.find_objects_of_type<T>())
+            if (usable(*c)) found.push_back(c);
+        if (found.empty()) return nullptr;
+        return found[static_cast<std::size_t>(random_.range(0, static_cast<int>(found.size())))];
     }
 
     eng::Random random_;
