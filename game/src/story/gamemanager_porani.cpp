@@ -285,21 +285,23 @@ void gamemanager_porani::Restart() {
 }
 
 void gamemanager_porani::Home_Failed() {
-    Interstial_AD();
-    show(minimap, false);
-    play_button_sound();
-    eng::Time::set_time_scale(1);
-    prefs().set_int("nowlevel", prefs().get_int("nowlevel", 0));
-    auto& e = eng::Engine::current();
-    e.load_scene(e.active_scene()->build_index() - 1);
+    go_home(false);
 }
 
 void gamemanager_porani::Home_Win() {
+    go_home(true);
+}
+
+// The menu stands right before the story in the build order.
+void gamemanager_porani::go_home(bool next_level) {
     Interstial_AD();
     show(minimap, false);
     play_button_sound();
     eng::Time::set_time_scale(1);
-    store_next_level();
+    if (next_level)
+        store_next_level();
+    else
+        prefs().set_int("nowlevel", prefs().get_int("nowlevel", 0));
     auto& e = eng::Engine::current();
     e.load_scene(e.active_scene()->build_index() - 1);
 }

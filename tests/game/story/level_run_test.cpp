@@ -128,8 +128,8 @@ TEST_F(StoryTest, TheRhinoLevelIsWonOnceWhenTheRhinoIsGone) {
 // A level ends once: a second win start pays nothing, a failure never covers a win that has
 // begun, and a failed level is never paid.
 TEST_F(StoryTest, ALevelEndsOnce) {
-    enum class Then { SecondWin, TimeOut, Damage };
-    for (Then then : {Then::SecondWin, Then::TimeOut, Then::Damage}) {
+    enum class Then { SecondWin, TimeOut, Damage, RivalAtGoal };
+    for (Then then : {Then::SecondWin, Then::TimeOut, Then::Damage, Then::RivalAtGoal}) {
         engine.prefs().set_int("Coins", 0);
         play(7);
         confirm_panels();
@@ -139,6 +139,7 @@ TEST_F(StoryTest, ALevelEndsOnce) {
         if (then == Then::SecondWin) gm->Level_Win(1);
         if (then == Then::TimeOut) gm->leveltime = 0;
         if (then == Then::Damage) damage->set_value(100);
+        if (then == Then::RivalAtGoal) gm->Level_Failed();
         frames(2 * kFramesPerSecond);
         SCOPED_TRACE(static_cast<int>(then));
         EXPECT_TRUE(winPanel->active_self());

@@ -120,6 +120,7 @@ class gamemanager_porani : public eng::Behaviour {
   private:
     void wear_chosen_skin();
     void store_next_level();
+    void go_home(bool next_level);
     void play_button_sound();
     // A level ends once: after the win has begun nothing fails it, after the fail panel no win
     // pays.
