@@ -1,78 +1,609 @@
-// Bodies follow in the next steps.
-#pragma GCC diagnostic ignored "-Wunused-parameter"
 #include "game/ads/Ads_Manager.hpp"
 
+#include <cmath>
+
+#include "engine/audio.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
 #include "game/ads/RemoteConfigurationSetting.hpp"
 
-void Ads_Manager::awake() {}
-void Ads_Manager::start() {}
-void Ads_Manager::on_disable() {}
-void Ads_Manager::on_destroy() {}
-void Ads_Manager::InitializeMaxlovin() {}
-void Ads_Manager::LoadAllAds() {}
-void Ads_Manager::InitializeSmallBanner() {}
-void Ads_Manager::LoadSmallBanner() {}
-void Ads_Manager::ShowSmallBanner() {}
-void Ads_Manager::HideSmallBanner() {}
-void Ads_Manager::ResetBannerPos(svc::AdViewPosition position) {}
-void Ads_Manager::InitializeSmallBanner2() {}
-void Ads_Manager::LoadSmallBanner2() {}
-void Ads_Manager::ShowSmallBanner2() {}
-void Ads_Manager::HideSmallBanner2() {}
-void Ads_Manager::ResetBanner2Pos(svc::AdViewPosition position) {}
-void Ads_Manager::InitializeMediumBanner() {}
-void Ads_Manager::LoadMediumBanner() {}
-void Ads_Manager::ShowMediumBanner() {}
-void Ads_Manager::HideMediumBanner() {}
-void Ads_Manager::ResetMediumBannerPos(svc::AdViewPosition position) {}
-void Ads_Manager::SetBannerPos(int position) {}
-void Ads_Manager::DestroyBannerAd() {}
-void Ads_Manager::LoadInterstitial() {}
-void Ads_Manager::ShowInterstitial() {}
-void Ads_Manager::LoadRewardedVideo() {}
-void Ads_Manager::ShowRewardedVideo(RewardUserDelegate callback) {}
-bool Ads_Manager::isDealayCompleteForInterAds() {
-    return false;
+namespace {
+
+// The thread the engine runs the game on; taken when the first manager wakes, which the engine
+// does on that thread.
+std::thread::id g_main_thread;
+
+// The SDK raises events on the main thread or on its own; the handler's work must run on the main
+// thread. On the main thread it runs at once; from elsewhere it is queued for the next frame, in
+// arrival order, with the event's data copied. The manager is reached through a Ref on the main
+// thread only, so a manager destroyed in between is simply skipped.
+template <class... A>
+std::function<void(A...)> on_main(Ads_Manager& self, void (Ads_Manager::*handler)(A...)) {
+    eng::Engine* engine = &eng::Engine::current();
+    eng::Ref<Ads_Manager> ref(&self);
+    return [engine, ref, handler](A... args) {
+        auto run = [ref, handler, ... args = std::move(args)]() mutable {
+            if (Ads_Manager* m = ref.get()) (m->*handler)(std::move(args)...);
+        };
+        if (std::this_thread::get_id() == g_main_thread)
+            run();
+        else
+            engine->post(std::move(run));
+    };
 }
-void Ads_Manager::setTime1ForInterAds() {}
-void Ads_Manager::ShowAdmobInterstitial() {}
-void Ads_Manager::SetUserConsent(bool given) {}
-void Ads_Manager::OnSdkInitialized() {}
-void Ads_Manager::OnBannerAdLoadedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnBannerAdFailedEvent(std::string adUnitId, svc::AdError errorInfo) {}
-void Ads_Manager::OnBannerAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnBannerAdLoadedEvent2(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnBannerAdFailedEvent2(std::string adUnitId, svc::AdError errorInfo) {}
-void Ads_Manager::OnBannerAdClickedEvent2(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnMRecAdLoadedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnMRecAdFailedEvent(std::string adUnitId, svc::AdError errorInfo) {}
-void Ads_Manager::OnMRecAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::InitializeInterstitialAds() {}
-void Ads_Manager::InitializeRewardedAds() {}
-void Ads_Manager::OnInterstitialLoadedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnInterstitialFailedEvent(std::string adUnitId, svc::AdError errorInfo) {}
-void Ads_Manager::InterstitialFailedToDisplayEvent(std::string adUnitId, svc::AdError errorInfo,
-                                                   svc::AdInfo adInfo) {}
-void Ads_Manager::OnInterstitialDismissedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnInterstitialAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnRewardedAdLoadedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnRewardedAdFailedEvent(std::string adUnitId, svc::AdError errorInfo) {}
-void Ads_Manager::OnRewardedAdFailedToDisplayEvent(std::string adUnitId, svc::AdError errorInfo,
-                                                   svc::AdInfo adInfo) {}
-void Ads_Manager::OnRewardedAdClickedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnRewardedAdDismissedEvent(std::string adUnitId, svc::AdInfo adInfo) {}
-void Ads_Manager::OnRewardedAdReceivedRewardEvent(std::string adUnitId, svc::AdReward reward,
-                                                  svc::AdInfo adInfo) {}
-svc::MediationSdk* Ads_Manager::sdk() const {
-    return nullptr;
+
+std::string error_text(const svc::AdError& e) {
+    return std::string(svc::error_code_name(e.code));
 }
-bool Ads_Manager::online() const {
-    return false;
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ life cycle
+
+void Ads_Manager::reset_run_state() {
+    instance.reset();
+    OppenApp_Not_Shown = false;
+    NotifyReward = {};
+    TimeForAppOpenAds.reset();
+    TimeForInterAds.reset();
+    firstOpen = firstOpen2 = true;
+    adsStatus = AdType::NoAds;
+    smallBannerStatus = iAdStatus = AdLoadingStatus::NotLoaded;
+    isSmallBannerLoaded = false;
 }
-bool Ads_Manager::remote_on(bool RemoteConfigurationSetting::*flag) const {
-    return false;
-}
+
 const eng::MethodTable& Ads_Manager::methods() const {
-    static const eng::MethodTable t;
+    static const auto t = eng::MethodTable::of<Ads_Manager>({
+        {"LoadInterstitial", &Ads_Manager::LoadInterstitial},
+        {"LoadRewardedVideo", &Ads_Manager::LoadRewardedVideo},
+        {"ShowInterstitial", &Ads_Manager::ShowInterstitial},
+        {"ShowAdmobInterstitial", &Ads_Manager::ShowAdmobInterstitial},
+        {"LoadAllAds", &Ads_Manager::LoadAllAds},
+        {"ShowSmallBanner", &Ads_Manager::ShowSmallBanner},
+        {"HideSmallBanner", &Ads_Manager::HideSmallBanner},
+        {"ShowSmallBanner2", &Ads_Manager::ShowSmallBanner2},
+        {"HideSmallBanner2", &Ads_Manager::HideSmallBanner2},
+        {"ShowMediumBanner", &Ads_Manager::ShowMediumBanner},
+        {"HideMediumBanner", &Ads_Manager::HideMediumBanner},
+        {"SetBannerPos", &Ads_Manager::SetBannerPos},
+        {"DestroyBannerAd", &Ads_Manager::DestroyBannerAd},
+    });
     return t;
+}
+
+void Ads_Manager::awake() {
+    eng::Engine& e = eng::Engine::current();
+    g_main_thread = std::this_thread::get_id();
+    e.device().set_sleep_timeout(eng::Device::kNeverSleep);
+
+    if (instance && instance.get() != this) {
+        // Another scene's ads object: the first one stays for the run. This copy goes, and leaves
+        // every class-wide value as the live manager has it.
+        duplicate_ = true;
+        e.destroy(game_object());
+        return;
+    }
+    instance = this;
+    e.dont_destroy_on_load(game_object());
+
+    if (e.device().system_memory_mb() > 1024) {
+        eng::log::info("QK >> System Memory is greater than 1024, Showing Ads");
+        adsStatus = AdType::Ads;
+    } else {
+        eng::log::info("QK >> System Memory is less than or equal to 1024, Not Showing Ads");
+        adsStatus = AdType::NoAds;
+    }
+
+    switch (_AdmobBannerSize) {
+        case BannerSize::Small:
+            bannerSize = svc::DirectBannerSize::Banner;
+            break;
+        case BannerSize::Smart:
+            bannerSize = svc::DirectBannerSize::SmartBanner;
+            break;
+        case BannerSize::LeaderBoard:
+            bannerSize = svc::DirectBannerSize::Leaderboard;
+            break;
+        case BannerSize::Adaptive:
+            bannerSize = svc::DirectBannerSize::AnchoredAdaptive;
+            break;
+    }
+    SetBannerPos(static_cast<int>(_AdmobBannerPos));
+
+    if (!remoteSetting)
+        eng::log::warn(
+            "The ads manager has no remote configuration to read: every ad switch reads as off");
+}
+
+void Ads_Manager::start() {
+    eng::Engine& e = eng::Engine::current();
+    e.dont_destroy_on_load(game_object());
+    instance = this;
+    OppenApp_Not_Shown = false;
+    InitializeMaxlovin();
+}
+
+void Ads_Manager::on_disable() {
+    if (duplicate_) return;
+    DestroyBannerAd();
+    isSmallBannerLoaded = false;
+    smallBannerStatus = AdLoadingStatus::NotLoaded;
+}
+
+void Ads_Manager::on_destroy() {
+    // The SDK outlives scenes; it must not keep calling into a manager that is gone.
+    svc::MediationSdk* s = sdk();
+    if (s && s == subscribed_sdk_)
+        for (auto& drop : unsubscribe_) drop(*s);
+    unsubscribe_.clear();
+    subscribed_sdk_ = nullptr;
+}
+
+svc::MediationSdk* Ads_Manager::sdk() const {
+    eng::Engine* e = eng::Engine::current_or_null();
+    return e ? e->module<svc::MediationSdk>() : nullptr;
+}
+
+bool Ads_Manager::online() const {
+    return eng::Engine::current().device().online();
+}
+
+bool Ads_Manager::remote_on(bool RemoteConfigurationSetting::*flag) const {
+    const RemoteConfigurationSetting* r = remoteSetting.get();
+    return r && r->*flag;
+}
+
+template <class Group, class Owner, class... A>
+void Ads_Manager::listen(Group svc::MediationSdk::*group, svc::Event<A...> Owner::*event,
+                         void (Ads_Manager::*handler)(A...)) {
+    svc::MediationSdk* s = sdk();
+    if (!s) return;
+    subscribed_sdk_ = s;
+    auto token = ((s->*group).*event).subscribe(on_main(*this, handler));
+    unsubscribe_.push_back(
+        [group, event, token](svc::MediationSdk& m) { ((m.*group).*event).unsubscribe(token); });
+}
+
+void Ads_Manager::SetUserConsent(bool given) {
+    if (svc::MediationSdk* s = sdk()) s->set_has_user_consent(given);
+}
+
+// ------------------------------------------------------------------- mediation start-up
+
+void Ads_Manager::InitializeMaxlovin() {
+    svc::MediationSdk* s = sdk();
+    if (!s) {
+        eng::log::warn("No mediation SDK in this build: mediation ads stay off");
+        return;
+    }
+    // Consent is what the player gave on the consent panel, not assumed: until then the SDK
+    // serves ads without it.
+    s->set_has_user_consent(eng::Engine::current().prefs().get_int("ConsentAd", 0) != 0);
+    eng::log::info("Initial Max AppLovin");
+    subscribed_sdk_ = s;
+    auto token = s->initialized.subscribe(on_main(*this, &Ads_Manager::OnSdkInitialized));
+    unsubscribe_.push_back([token](svc::MediationSdk& m) { m.initialized.unsubscribe(token); });
+    s->set_sdk_key(MaxSdkKey);
+    s->initialize();
+}
+
+void Ads_Manager::OnSdkInitialized() {
+    eng::log::info("InitSuccess");
+    // The events are subscribed whatever the network: a run that starts offline must still see
+    // its later loads, closes and rewards. Only loads wait for the network, through their gates.
+    if (subscribed_) return;
+    subscribed_ = true;
+    if (!isAdmobBanner) {
+        InitializeSmallBanner();
+        if (isDoubleBannerBanner) InitializeSmallBanner2();
+    }
+    // App-open subscriptions join here with the app-open ads.
+    InitializeMediumBanner();
+    InitializeInterstitialAds();
+    InitializeRewardedAds();
+}
+
+void Ads_Manager::LoadAllAds() {
+    if (!isAdmobBanner) {
+        LoadSmallBanner();
+        if (remote_on(&RemoteConfigurationSetting::bannerad2)) LoadSmallBanner2();
+    }
+    // The mediation app-open load (unless isAdmobAppOpen) and the direct network's start-up join
+    // here with those ads.
+    LoadMediumBanner();
+    LoadInterstitial();
+}
+
+// ------------------------------------------------------------------------------- banners
+
+using svc::MediationSdk;
+
+void Ads_Manager::InitializeSmallBanner() {
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::loaded,
+           &Ads_Manager::OnBannerAdLoadedEvent);
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::load_failed,
+           &Ads_Manager::OnBannerAdFailedEvent);
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::clicked,
+           &Ads_Manager::OnBannerAdClickedEvent);
+    // Banner revenue reports join here with the revenue reports.
+}
+
+void Ads_Manager::LoadSmallBanner() {
+    eng::log::info("Initialized Banner");
+    svc::MediationSdk* s = sdk();
+    if (!s) return;
+    if (remote_on(&RemoteConfigurationSetting::adaptiveBanner)) {
+        s->create_banner(LovinBanner, svc::AdViewPosition::BottomCenter);
+        s->set_banner_extra_parameter(LovinBanner, "adaptive_banner", "true");
+    } else {
+        s->create_banner(LovinBanner, _BannerPosition);
+        s->set_banner_width(LovinBanner, 300);
+    }
+}
+
+void Ads_Manager::ShowSmallBanner() {
+    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::bannerad) || !isBannerShowing)
+        return;
+    if (svc::MediationSdk* s = sdk()) s->show_banner(LovinBanner);
+    eng::log::info("Show Banner");
+}
+
+void Ads_Manager::HideSmallBanner() {
+    if (svc::MediationSdk* s = sdk()) s->hide_banner(LovinBanner);
+    eng::log::info("Hide Banner");
+}
+
+void Ads_Manager::ResetBannerPos(svc::AdViewPosition position) {
+    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::bannerad) || !isBannerShowing)
+        return;
+    if (svc::MediationSdk* s = sdk()) {
+        s->hide_banner(LovinBanner);
+        s->update_banner_position(LovinBanner, position);
+        s->show_banner(LovinBanner);
+    }
+    eng::log::info("Show Banner on New Position");
+}
+
+void Ads_Manager::InitializeSmallBanner2() {
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::loaded,
+           &Ads_Manager::OnBannerAdLoadedEvent2);
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::load_failed,
+           &Ads_Manager::OnBannerAdFailedEvent2);
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::clicked,
+           &Ads_Manager::OnBannerAdClickedEvent2);
+}
+
+void Ads_Manager::LoadSmallBanner2() {
+    eng::log::info("Initialized Banner");
+    svc::MediationSdk* s = sdk();
+    if (!s) return;
+    s->create_banner(LovinBanner2, _BannerPosition2);
+    s->set_banner_extra_parameter(LovinBanner2, "adaptive_banner", "false");
+    s->set_banner_width(LovinBanner2, 300);
+}
+
+void Ads_Manager::ShowSmallBanner2() {
+    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::bannerad2) || !isBanner2Showing)
+        return;
+    if (svc::MediationSdk* s = sdk()) s->show_banner(LovinBanner2);
+    eng::log::info("Show Banner2");
+}
+
+void Ads_Manager::HideSmallBanner2() {
+    if (svc::MediationSdk* s = sdk()) s->hide_banner(LovinBanner2);
+    eng::log::info("Hide Banner2");
+}
+
+void Ads_Manager::ResetBanner2Pos(svc::AdViewPosition position) {
+    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::bannerad2) || !isBanner2Showing)
+        return;
+    if (svc::MediationSdk* s = sdk()) {
+        s->hide_banner(LovinBanner2);
+        s->update_banner_position(LovinBanner2, position);
+        s->show_banner(LovinBanner2);
+    }
+    eng::log::info("Show Banner2 on New Position");
+}
+
+void Ads_Manager::InitializeMediumBanner() {
+    listen(&MediationSdk::mrec_events, &svc::AdViewEvents::loaded,
+           &Ads_Manager::OnMRecAdLoadedEvent);
+    listen(&MediationSdk::mrec_events, &svc::AdViewEvents::load_failed,
+           &Ads_Manager::OnMRecAdFailedEvent);
+    listen(&MediationSdk::mrec_events, &svc::AdViewEvents::clicked,
+           &Ads_Manager::OnMRecAdClickedEvent);
+}
+
+void Ads_Manager::LoadMediumBanner() {
+    eng::log::info("Initial MRec AppLovin");
+    if (svc::MediationSdk* s = sdk()) s->create_mrec(LovinMRec, _MRecPosition);
+}
+
+void Ads_Manager::ShowMediumBanner() {
+    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::mediumbanner) || !isMRecShowing)
+        return;
+    eng::log::info("Show MRec AppLovin");
+    if (svc::MediationSdk* s = sdk()) s->show_mrec(LovinMRec);
+}
+
+void Ads_Manager::HideMediumBanner() {
+    eng::log::info("Hide MRec AppLovin");
+    if (svc::MediationSdk* s = sdk()) s->hide_mrec(LovinMRec);
+}
+
+void Ads_Manager::ResetMediumBannerPos(svc::AdViewPosition position) {
+    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::mediumbanner) || !isMRecShowing)
+        return;
+    if (svc::MediationSdk* s = sdk()) {
+        s->hide_mrec(LovinMRec);
+        s->update_mrec_position(LovinMRec, position);
+        s->show_mrec(LovinMRec);
+    }
+    eng::log::info("Show MRec on New Position");
+}
+
+void Ads_Manager::SetBannerPos(int position) {
+    switch (position) {
+        case 0:
+            AdmobBannerPos = svc::DirectBannerPosition::Top;
+            break;
+        case 1:
+            AdmobBannerPos = svc::DirectBannerPosition::TopLeft;
+            break;
+        case 2:
+            AdmobBannerPos = svc::DirectBannerPosition::TopRight;
+            break;
+        case 3:
+            AdmobBannerPos = svc::DirectBannerPosition::Bottom;
+            break;
+        case 4:
+            AdmobBannerPos = svc::DirectBannerPosition::BottomLeft;
+            break;
+        case 5:
+            AdmobBannerPos = svc::DirectBannerPosition::BottomRight;
+            break;
+        default:
+            break;
+    }
+}
+
+void Ads_Manager::DestroyBannerAd() {
+    if (!banner) return;
+    eng::log::info("QK >> Admob:smallBanner : Destroyed");
+    banner.reset();
+}
+
+// The SDK raises one set of banner events for every banner unit; each handler set answers only
+// its own unit's, so one banner's load or failure never changes the other's loaded flag.
+
+void Ads_Manager::OnBannerAdLoadedEvent(std::string adUnitId, svc::AdInfo) {
+    if (adUnitId != LovinBanner) return;
+    eng::log::info("Banner ad loaded");
+    isBannerShowing = true;
+    if (isShowBanner) ShowSmallBanner();
+}
+
+void Ads_Manager::OnBannerAdFailedEvent(std::string adUnitId, svc::AdError errorInfo) {
+    if (adUnitId != LovinBanner) return;
+    eng::log::info("Banner ad failed to load with error code: " + error_text(errorInfo));
+    isBannerShowing = false;
+}
+
+void Ads_Manager::OnBannerAdClickedEvent(std::string adUnitId, svc::AdInfo) {
+    if (adUnitId != LovinBanner) return;
+    eng::log::info("Banner ad clicked");
+    OppenApp_Not_Shown = true;
+}
+
+void Ads_Manager::OnBannerAdLoadedEvent2(std::string adUnitId, svc::AdInfo) {
+    if (adUnitId != LovinBanner2) return;
+    eng::log::info("Banner ad loaded");
+    isBanner2Showing = true;
+    if (isShowBanner) ShowSmallBanner2();
+}
+
+void Ads_Manager::OnBannerAdFailedEvent2(std::string adUnitId, svc::AdError errorInfo) {
+    if (adUnitId != LovinBanner2) return;
+    eng::log::info("Banner ad failed to load with error code: " + error_text(errorInfo));
+    isBanner2Showing = false;
+}
+
+void Ads_Manager::OnBannerAdClickedEvent2(std::string adUnitId, svc::AdInfo) {
+    if (adUnitId != LovinBanner2) return;
+    eng::log::info("Banner ad clicked");
+    OppenApp_Not_Shown = true;
+}
+
+void Ads_Manager::OnMRecAdLoadedEvent(std::string, svc::AdInfo) {
+    eng::log::info("MRec ad loaded");
+    isMRecShowing = true;
+}
+
+void Ads_Manager::OnMRecAdFailedEvent(std::string, svc::AdError errorInfo) {
+    eng::log::info("MRec ad failed to load with error code: " + error_text(errorInfo));
+    isMRecShowing = false;
+}
+
+void Ads_Manager::OnMRecAdClickedEvent(std::string, svc::AdInfo) {
+    eng::log::info("MRec ad clicked");
+    OppenApp_Not_Shown = true;
+}
+
+// --------------------------------------------------------------- interstitial and rewarded
+
+void Ads_Manager::LoadInterstitial() {
+    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::interstitialad) || !online())
+        return;
+    eng::log::info("Load Inters AppLovin");
+    if (svc::MediationSdk* s = sdk()) s->load_interstitial(LovinInterstitial);
+}
+
+void Ads_Manager::ShowInterstitial() {
+    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::interstitialad))
+        return;
+    eng::log::info("Inters AppLovin Show Call");
+    svc::MediationSdk* s = sdk();
+    if (s && s->is_interstitial_ready(LovinInterstitial)) {
+        eng::log::info("Inters AppLovin Will Display");
+        s->show_interstitial(LovinInterstitial);
+    } else {
+        eng::log::info("Inters AppLovin Not Loaded");
+        LoadInterstitial();
+    }
+}
+
+void Ads_Manager::LoadRewardedVideo() {
+    if (!online()) return;
+    eng::log::info("Load Reward AppLovin");
+    if (svc::MediationSdk* s = sdk()) s->load_rewarded_ad(LovinRewarded);
+}
+
+void Ads_Manager::ShowRewardedVideo(RewardUserDelegate callback) {
+    if (!online()) return;
+    eng::log::info("Reward AppLovin Show Call");
+    svc::MediationSdk* s = sdk();
+    if (s && s->is_rewarded_ad_ready(LovinRewarded)) {
+        eng::log::info("Reward AppLovin Will Display");
+        NotifyReward = std::move(callback);
+        s->show_rewarded_ad(LovinRewarded);
+    } else {
+        eng::log::info("Reward AppLovin Not Loaded");
+        LoadRewardedVideo();
+    }
+}
+
+bool Ads_Manager::isDealayCompleteForInterAds() {
+    TimePoint now = eng::Engine::current().wall_clock().utc_now();
+    if (TimeForInterAds && std::chrono::duration<double>(now - *TimeForInterAds).count() <= 7.0)
+        return false;
+    setTime1ForInterAds();
+    return true;
+}
+
+void Ads_Manager::setTime1ForInterAds() {
+    TimeForInterAds = eng::Engine::current().wall_clock().utc_now();
+}
+
+void Ads_Manager::ShowAdmobInterstitial() {
+    // The direct network's interstitial joins here with the direct network.
+}
+
+double Ads_Manager::retry_delay(int failures) {
+    return std::pow(2.0, std::min(6, failures));
+}
+
+void Ads_Manager::InitializeInterstitialAds() {
+    eng::log::info("Initial Inters AppLovin");
+    using E = svc::FullScreenEvents;
+    listen(&MediationSdk::interstitial_events, &E::loaded, &Ads_Manager::OnInterstitialLoadedEvent);
+    listen(&MediationSdk::interstitial_events, &E::load_failed,
+           &Ads_Manager::OnInterstitialFailedEvent);
+    listen(&MediationSdk::interstitial_events, &E::display_failed,
+           &Ads_Manager::InterstitialFailedToDisplayEvent);
+    listen(&MediationSdk::interstitial_events, &E::hidden,
+           &Ads_Manager::OnInterstitialDismissedEvent);
+    // Interstitial revenue reports join here with the revenue reports.
+    listen(&MediationSdk::interstitial_events, &E::clicked,
+           &Ads_Manager::OnInterstitialAdClickedEvent);
+}
+
+void Ads_Manager::InitializeRewardedAds() {
+    eng::log::info("Initial Reward AppLovin");
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::loaded,
+           &Ads_Manager::OnRewardedAdLoadedEvent);
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::load_failed,
+           &Ads_Manager::OnRewardedAdFailedEvent);
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::display_failed,
+           &Ads_Manager::OnRewardedAdFailedToDisplayEvent);
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::clicked,
+           &Ads_Manager::OnRewardedAdClickedEvent);
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::hidden,
+           &Ads_Manager::OnRewardedAdDismissedEvent);
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::received_reward,
+           &Ads_Manager::OnRewardedAdReceivedRewardEvent);
+    // Rewarded revenue reports join here with the revenue reports.
+    LoadRewardedVideo();
+}
+
+void Ads_Manager::OnInterstitialLoadedEvent(std::string, svc::AdInfo) {
+    eng::log::info("Interstitial loaded");
+    interstitialRetryAttempt = 0;
+}
+
+void Ads_Manager::OnInterstitialFailedEvent(std::string, svc::AdError errorInfo) {
+    ++interstitialRetryAttempt;
+    double delay = retry_delay(interstitialRetryAttempt);
+    eng::log::info("Interstitial failed to load with error code: " + error_text(errorInfo));
+    invoke("LoadInterstitial", delay);
+}
+
+void Ads_Manager::InterstitialFailedToDisplayEvent(std::string, svc::AdError errorInfo,
+                                                   svc::AdInfo) {
+    eng::log::info("Interstitial failed to display with error code: " + error_text(errorInfo));
+    LoadInterstitial();
+}
+
+void Ads_Manager::OnInterstitialDismissedEvent(std::string, svc::AdInfo) {
+    eng::log::info("Interstitial dismissed");
+    eng::Engine::current().set_time_scale(1);
+    eng::Audio::set_paused(false);
+    LoadInterstitial();
+    OppenApp_Not_Shown = true;
+}
+
+void Ads_Manager::OnInterstitialAdClickedEvent(std::string, svc::AdInfo) {
+    eng::log::info("Interstitial Ad is Clicked");
+    OppenApp_Not_Shown = true;
+}
+
+void Ads_Manager::OnRewardedAdLoadedEvent(std::string, svc::AdInfo) {
+    eng::log::info("Rewarded ad loaded");
+    rewardedRetryAttempt = 0;
+}
+
+void Ads_Manager::OnRewardedAdFailedEvent(std::string, svc::AdError errorInfo) {
+    ++rewardedRetryAttempt;
+    double delay = retry_delay(rewardedRetryAttempt);
+    eng::log::info("Rewarded ad failed to load with error code: " + error_text(errorInfo));
+    eng::Audio::set_paused(false);
+    invoke("LoadRewardedVideo", delay);
+}
+
+void Ads_Manager::OnRewardedAdFailedToDisplayEvent(std::string, svc::AdError errorInfo,
+                                                   svc::AdInfo) {
+    eng::log::info("Rewarded ad failed to display with error code: " + error_text(errorInfo));
+    LoadRewardedVideo();
+}
+
+void Ads_Manager::OnRewardedAdClickedEvent(std::string, svc::AdInfo) {
+    eng::log::info("Rewarded ad clicked");
+    OppenApp_Not_Shown = true;
+    eng::Audio::set_paused(false);
+}
+
+void Ads_Manager::OnRewardedAdDismissedEvent(std::string, svc::AdInfo) {
+    eng::log::info("Rewarded ad dismissed");
+    OppenApp_Not_Shown = true;
+    eng::Audio::set_paused(false);
+    LoadRewardedVideo();
+}
+
+void Ads_Manager::OnRewardedAdReceivedRewardEvent(std::string, svc::AdReward, svc::AdInfo) {
+    eng::log::info("Rewarded ad received reward");
+    eng::Engine::current().set_time_scale(1);
+    if (NotifyReward) {
+        if (NotifyReward.owner)
+            NotifyReward.fn();
+        else
+            eng::log::warn("Reward dropped: the component that offered it is gone");
+    }
+    eng::Audio::set_paused(false);
 }

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/engine.hpp"
 #include "services/event.hpp"
@@ -104,6 +105,13 @@ struct ShownAd {
     bool rewarded() const { return format == AdFormat::Rewarded; }
 };
 
+// An ad view on the screen, for the front end.
+struct ShownAdView {
+    AdFormat format = AdFormat::Banner;
+    std::string ad_unit_id;
+    AdViewPosition position = AdViewPosition::TopCenter;
+};
+
 class MediationSdk : public eng::EngineModule {
   public:
     // --- start-up. The consent flag may be changed at any time; the SDK passes it on.
@@ -156,6 +164,8 @@ class MediationSdk : public eng::EngineModule {
     virtual bool complete_shown_ad() = 0;  // watched to the end (a rewarded ad pays), then closed
     virtual bool fail_shown_ad() = 0;      // the ad could not be displayed
     virtual bool click_shown_ad() = 0;     // the ad was tapped; it stays up
+    // Banners and medium rectangles that are loaded and shown, for the front end.
+    virtual std::vector<ShownAdView> ad_views_on_screen() const = 0;
 };
 
 }  // namespace svc

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/clock.hpp"
 #include "engine/component.hpp"
@@ -179,6 +180,10 @@ class Ads_Manager : public eng::Behaviour {
     bool mrec_loaded() const { return isMRecShowing; }
     bool events_subscribed() const { return subscribed_; }
     static bool reward_callback_stored() { return static_cast<bool>(NotifyReward); }
+    // Seconds before a failed load is tried again, by the failures since the last good load.
+    static double retry_delay(int failures);
+    // Puts every class-wide value back to its launch state: a new run (each test is one).
+    static void reset_run_state();
 
   private:
     // The mediation SDK's ready event.
@@ -215,6 +220,13 @@ class Ads_Manager : public eng::Behaviour {
     bool online() const;
     bool remote_on(bool RemoteConfigurationSetting::*flag) const;
 
+    // Subscribes a handler to one of the SDK's events, handing its work to the main thread.
+    template <class Group, class Owner, class... A>
+    void listen(Group svc::MediationSdk::*group, svc::Event<A...> Owner::*event,
+                void (Ads_Manager::*handler)(A...));
+
     bool duplicate_ = false;
     bool subscribed_ = false;
+    svc::MediationSdk* subscribed_sdk_ = nullptr;
+    std::vector<std::function<void(svc::MediationSdk&)>> unsubscribe_;
 };

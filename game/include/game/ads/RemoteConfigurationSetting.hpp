@@ -12,10 +12,11 @@
 class RemoteConfigurationSetting : public eng::Behaviour {
   public:
     // Empty records: the fetch sends nothing about the player or the app.
-    struct UserAttributes {};
-    struct AppAttributes {};
+    using UserAttributes = svc::UserAttributes;
+    using AppAttributes = svc::AppAttributes;
 
     static const eng::Ref<RemoteConfigurationSetting>& instance() { return instance_; }
+    static void reset_run_state() { instance_.reset(); }
 
     bool adInitialization = false;
     bool bannerad = false;
@@ -40,5 +41,6 @@ class RemoteConfigurationSetting : public eng::Behaviour {
     eng::Async<svc::InitOutcome> InitializeRemoteConfigAsync();
     void OnRemoteConfigFetched(svc::ConfigResponse response);
 
+    svc::RemoteConfig* subscribed_ = nullptr;
     svc::Event<svc::ConfigResponse>::Token fetch_token_ = 0;
 };

@@ -1,0 +1,61 @@
+#pragma once
+// A stand-in for the remote-configuration service. The "server" is a JSON file of key-value pairs
+// that the settings name; it is read only while the device is online. Each remote fetch is kept in
+// a cache file in the data folder (written atomically), which answers the next fetch that cannot
+// reach the server. With neither, the fetch completes with the default origin and no values.
+//
+// The services initialisation and the fetch both complete on the main thread in a later frame.
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "services/remote_config.hpp"
+
+namespace svc {
+
+struct RemoteConfigSettings {
+    std::filesystem::path values_file;  // the server's values; empty: the server is unreachable
+    std::filesystem::path cache_file;   // where the last remote values are kept; empty: no cache
+    std::optional<std::string> init_failure;  // the services initialisation fails with this text
+    int init_frames = 2;                      // frames from initialize_services() to its completion
+    int fetch_frames = 3;  // frames from fetch_configs() to the fetch-completed event
+
+    // Reads the "remote_config" section of the settings file; relative paths are taken from
+    // `base` (the settings file's folder). Errors name the key (std::invalid_argument).
+    static RemoteConfigSettings from_json(const nlohmann::json& section,
+                                          const std::filesystem::path& base = {});
+};
+
+class SimulatedRemoteConfig final : public RemoteConfig {
+  public:
+    SimulatedRemoteConfig(eng::Engine& engine, RemoteConfigSettings settings);
+
+    RemoteConfigSettings& settings() { return settings_; }
+
+    eng::Async<InitOutcome> initialize_services() override;
+    void fetch_configs(UserAttributes user, AppAttributes app) override;
+    bool get_bool(std::string_view key, bool def = false) const override;
+    float get_float(std::string_view key, float def = 0) const override;
+    std::string get_string(std::string_view key, std::string_view def = {}) const override;
+
+    int fetches_requested() const { return fetches_requested_; }
+
+    void end_of_frame() override;
+
+  private:
+    const nlohmann::json* value(std::string_view key) const;
+    void complete_fetch();
+    // The JSON object in `file`, or nothing (with a warning naming `what` unless it is absent).
+    std::optional<nlohmann::json> read_values(const std::filesystem::path& file, const char* what);
+
+    eng::Engine& engine_;
+    RemoteConfigSettings settings_;
+    nlohmann::json values_ = nlohmann::json::object();
+    std::vector<std::pair<int, eng::Async<InitOutcome>>> inits_;  // frames left, task
+    std::vector<int> fetches_;                                    // frames left
+    int fetches_requested_ = 0;
+};
+
+}  // namespace svc
