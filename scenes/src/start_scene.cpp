@@ -2,12 +2,14 @@
 #include "game/splash/AdsConsentFirstController.hpp"
 #include "game/splash/GameId.hpp"
 #include "kit.hpp"
+#include "scenes/ads_object.hpp"
 #include "scenes/scenes.hpp"
 
 namespace scenes {
 
 void build_start(eng::Scene& s) {
     using namespace kit;
+    add_ads_object(s);
     eng::GameObject& controller = s.create("AdsConsent");
     auto& ads = controller.add_component<AdsConsentFirstController>();
     ads.PrivacyLink = "https://cheetah-family.example/privacy";

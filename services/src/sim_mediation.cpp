@@ -203,6 +203,11 @@ SimulatedMediationSdk::SimulatedMediationSdk(eng::Engine& engine, MediationSetti
 SimulatedMediationSdk::~SimulatedMediationSdk() = default;
 
 void SimulatedMediationSdk::initialize() {
+    // Asked again once ready, the SDK reports ready again; asked while starting, once.
+    if (initialized_) {
+        emit("initialized", [this] { initialized.raise(); });
+        return;
+    }
     if (init_requested_) return;
     // The key itself never goes to the log.
     if (key_.empty()) {

@@ -208,10 +208,10 @@ void Ads_Manager::LoadAllAds() {
         LoadSmallBanner();
         if (remote_on(&RemoteConfigurationSetting::bannerad2)) LoadSmallBanner2();
     }
-    // The mediation app-open load (unless isAdmobAppOpen) and the direct network's start-up join
-    // here with those ads.
+    if (!isAdmobAppOpen) LoadAppOpen();
     LoadMediumBanner();
     LoadInterstitial();
+    // The direct network's start-up joins here with the direct network.
 }
 
 // ------------------------------------------------------------------------------- banners
@@ -490,6 +490,14 @@ bool Ads_Manager::isDealayCompleteForInterAds() {
 
 void Ads_Manager::setTime1ForInterAds() {
     TimeForInterAds = eng::Engine::current().wall_clock().utc_now();
+}
+
+void Ads_Manager::LoadAppOpen() {
+    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
+        !remote_on(&RemoteConfigurationSetting::appopenad) || !online())
+        return;
+    eng::log::info("Load AppOpen AppLovin");
+    if (svc::MediationSdk* s = sdk()) s->load_app_open_ad(LovinAppOpen);
 }
 
 void Ads_Manager::ShowAdmobInterstitial() {

@@ -166,6 +166,9 @@ class Ads_Manager : public eng::Behaviour {
     bool isDealayCompleteForInterAds();
     void setTime1ForInterAds();
 
+    // ---- the mediation app-open ad
+    void LoadAppOpen();
+
     // ---- the direct network's interstitial
     void ShowAdmobInterstitial();
 
@@ -178,6 +181,8 @@ class Ads_Manager : public eng::Behaviour {
     bool banner_loaded() const { return isBannerShowing; }
     bool banner2_loaded() const { return isBanner2Showing; }
     bool mrec_loaded() const { return isMRecShowing; }
+    svc::DirectBannerPosition admob_banner_position() const { return AdmobBannerPos; }
+    std::optional<svc::DirectBannerSize> admob_banner_size() const { return bannerSize; }
     bool events_subscribed() const { return subscribed_; }
     static bool reward_callback_stored() { return static_cast<bool>(NotifyReward); }
     // Seconds before a failed load is tried again, by the failures since the last good load.

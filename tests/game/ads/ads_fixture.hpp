@@ -1,0 +1,151 @@
+#pragma once
+// The ads object on an exact clock, with the simulated mediation SDK and remote configuration
+// installed, ids from the simulated set and remote values written to a temporary "server" file.
+#include <cmath>
+#include <fstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/audio.hpp"
+#include "engine/log.hpp"
+#include "game/ads/Ads_Manager.hpp"
+#include "game/ads/RemoteConfigurationSetting.hpp"
+#include "services/ad_units.hpp"
+#include "services/sim_mediation.hpp"
+#include "services/sim_remote_config.hpp"
+#include "support/engine_fixture.hpp"
+#include "support/temp_dir.hpp"
+
+namespace test {
+
+class AdsTest : public EngineTest {
+  protected:
+    AdsTest() {
+        Ads_Manager::reset_run_state();
+        RemoteConfigurationSetting::reset_run_state();
+        eng::Audio::set_paused(false);
+        ids = svc::AdUnitIds::simulated();
+        engine.add_module<svc::AdUnitConfig>(std::make_unique<svc::AdUnitConfig>(ids));
+        svc::MediationSettings ms;
+        ms.init_seconds = 0.0625;  // 4 frames
+        for (auto f : {svc::AdFormat::Banner, svc::AdFormat::MRec, svc::AdFormat::Interstitial,
+                       svc::AdFormat::Rewarded, svc::AdFormat::AppOpen})
+            ms.behaviour(f).load_seconds = 0.25;  // 16 frames
+        sdk = &add_service<svc::MediationSdk>(
+            std::make_unique<svc::SimulatedMediationSdk>(engine, ms));
+        svc::RemoteConfigSettings rs;
+        rs.values_file = dir / "server.json";
+        rs.cache_file = dir / "cache.json";
+        remote = &add_service<svc::RemoteConfig>(
+            std::make_unique<svc::SimulatedRemoteConfig>(engine, rs));
+    }
+    ~AdsTest() override { eng::Audio::set_paused(false); }
+
+    template <class I, class T>
+    T& add_service(std::unique_ptr<T> impl) {
+        T& ref = *impl;
+        engine.add_module<I>(std::unique_ptr<I>(std::move(impl)));
+        return ref;
+    }
+
+    // What the "server" answers; nothing written means it cannot be reached.
+    void serve(const nlohmann::json& values) {
+        std::ofstream(dir / "server.json") << values.dump();
+    }
+    static nlohmann::json all_on() {
+        return {{"adInitialization", true}, {"bannerad", true},       {"bannerad2", true},
+                {"mediumbanner", true},     {"interstitialad", true}, {"appopenad", true}};
+    }
+
+    // Builds a scene holding the ads object; `tune` adjusts the scene's values first.
+    void load_ads(std::function<void(Ads_Manager&, RemoteConfigurationSetting&)> tune = {},
+                  const std::string& name = "ads") {
+        load(
+            [this, tune](eng::Scene& s) {
+                make_ads_object(s);
+                if (tune) tune(*ads, *rcs);
+            },
+            name);
+    }
+    // The ads object as a scene lays it out, with the simulated ids.
+    eng::GameObject& make_ads_object(eng::Scene& s) {
+        eng::GameObject& o = s.create("AdsManager");
+        ads = &o.add_component<Ads_Manager>();
+        rcs = &o.add_component<RemoteConfigurationSetting>();
+        ads->remoteSetting = *rcs;
+        ads->isShowBanner = true;
+        ads->isDoubleBannerBanner = true;
+        ads->MaxSdkKey = ids.sdk_key;
+        ads->LovinBanner = ids.banner;
+        ads->LovinBanner2 = ids.banner2;
+        ads->LovinMRec = ids.mrec;
+        ads->LovinInterstitial = ids.interstitial;
+        ads->LovinRewarded = ids.rewarded;
+        ads->LovinAppOpen = ids.app_open;
+        return o;
+    }
+
+    // Loads the ads object and runs until the SDK is ready and the fetch is applied.
+    void start_ads(std::function<void(Ads_Manager&, RemoteConfigurationSetting&)> tune = {}) {
+        load_ads(std::move(tune));
+        seconds(0.125);
+    }
+
+    // Ends the ads object of the last case, so the next case starts a run of its own.
+    void next_run() {
+        if (ads) {
+            engine.destroy(ads->game_object());
+            frames(1);
+            ads = nullptr;
+            rcs = nullptr;
+        }
+        Ads_Manager::reset_run_state();
+        RemoteConfigurationSetting::reset_run_state();
+        eng::log::clear();
+        online();
+        eng::Audio::set_paused(false);
+        engine.set_time_scale(1);
+    }
+
+    void seconds(double s) { frames(static_cast<int>(std::ceil(s / kStep - 1e-9))); }
+    // Runs until the SDK has answered every load asked for so far.
+    void settle() { seconds(0.375); }
+
+    void offline() { engine.device().set_reachability(eng::Reachability::NotReachable); }
+    void online() { engine.device().set_reachability(eng::Reachability::ReachableViaCarrier); }
+
+    // Log lines since the last clear, in order.
+    static std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (auto& l : eng::log::history()) out.push_back(l.text);
+        return out;
+    }
+
+    test_support::TempDir dir;
+    svc::AdUnitIds ids;
+    svc::SimulatedMediationSdk* sdk = nullptr;
+    svc::SimulatedRemoteConfig* remote = nullptr;
+    Ads_Manager* ads = nullptr;
+    RemoteConfigurationSetting* rcs = nullptr;
+};
+
+// A component that offers a rewarded ad and counts its payouts.
+class RewardOffer : public eng::Behaviour {
+  public:
+    int paid = 0;
+    float time_scale_seen = -1;
+    bool audio_paused_seen = false;
+    std::function<void()> also;
+    void Pay() {
+        ++paid;
+        time_scale_seen = eng::Engine::current().time_scale();
+        audio_paused_seen = eng::Audio::paused();
+        if (also) also();
+    }
+    Ads_Manager::RewardUserDelegate delegate() {
+        return Ads_Manager::RewardUserDelegate::of(*this, &RewardOffer::Pay);
+    }
+};
+
+}  // namespace test
