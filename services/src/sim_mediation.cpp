@@ -1,6 +1,7 @@
 #include "services/sim_mediation.hpp"
 
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <stdexcept>
 
 #include "engine/log.hpp"
@@ -37,11 +38,17 @@ bool read_bool(const nlohmann::json& v, const std::string& key) {
     if (!v.is_boolean()) bad(key, "expected true or false");
     return v.get<bool>();
 }
+std::string number_text(double d) {
+    std::ostringstream out;
+    out << d;
+    return out.str();
+}
+
 double read_number(const nlohmann::json& v, const std::string& key, double lo, double hi) {
     if (!v.is_number()) bad(key, "expected a number");
     double d = v.get<double>();
     if (!(d >= lo && d <= hi))
-        bad(key, "expected a number from " + std::to_string(lo) + " to " + std::to_string(hi));
+        bad(key, "expected a number from " + number_text(lo) + " to " + number_text(hi));
     return d;
 }
 std::string read_text(const nlohmann::json& v, const std::string& key) {

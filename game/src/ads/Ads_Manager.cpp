@@ -1,5 +1,6 @@
 #include "game/ads/Ads_Manager.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include "engine/audio.hpp"
@@ -11,7 +12,7 @@ namespace {
 
 // The thread the engine runs the game on; taken when the first manager wakes, which the engine
 // does on that thread.
-std::thread::id g_main_thread;
+std::atomic<std::thread::id> g_main_thread;
 
 // The SDK raises events on the main thread or on its own; the handler's work must run on the main
 // thread. On the main thread it runs at once; from elsewhere it is queued for the next frame, in

@@ -66,7 +66,7 @@ class AdsTest : public EngineTest {
                 make_ads_object(s);
                 if (tune) tune(*ads, *rcs);
             },
-            name);
+            name + " #" + std::to_string(++loads_));
     }
     // The ads object as a scene lays it out, with the simulated ids.
     eng::GameObject& make_ads_object(eng::Scene& s) {
@@ -122,6 +122,7 @@ class AdsTest : public EngineTest {
         return out;
     }
 
+    int loads_ = 0;
     test_support::TempDir dir;
     svc::AdUnitIds ids;
     svc::SimulatedMediationSdk* sdk = nullptr;
@@ -143,6 +144,8 @@ class RewardOffer : public eng::Behaviour {
         audio_paused_seen = eng::Audio::paused();
         if (also) also();
     }
+    // A request that cares for no payout.
+    static Ads_Manager::RewardUserDelegate none() { return {}; }
     Ads_Manager::RewardUserDelegate delegate() {
         return Ads_Manager::RewardUserDelegate::of(*this, &RewardOffer::Pay);
     }
