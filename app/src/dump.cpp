@@ -2,6 +2,7 @@
 
 #include <sstream>
 
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 
 namespace app {
@@ -22,6 +23,9 @@ std::string describe(const eng::Component& c) {
                number(s->max_value) + ")";
     } else if (auto* b = dynamic_cast<const eng::Button*>(&c)) {
         if (!b->interactable) out += " (not interactable)";
+    } else if (auto* r = dynamic_cast<const eng::Renderer*>(&c)) {
+        const eng::Material* m = r->shown_material();
+        out += " " + (m ? quote_text(m->name) : std::string("(no material)"));
     }
     if (auto* b = dynamic_cast<const eng::Behaviour*>(&c); b && !b->enabled()) out += " (disabled)";
     return out;

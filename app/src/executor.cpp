@@ -8,6 +8,7 @@
 #include "app/dump.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 
 namespace app {
@@ -469,6 +470,16 @@ bool ScriptRunner::expect(const Command& c) {
             const double actual = engine_.time_scale();
             if (std::abs(actual - c.seconds) <= 1e-4) return true;
             return fail(c, "expected " + number(c.seconds) + ", actual " + number(actual));
+        }
+        case Op::ExpectMaterial: {
+            auto* o = object(c, c.path);
+            if (!o) return false;
+            auto* r = o->get_component<eng::Renderer>();
+            if (!r) return fail(c, c.path + " has no Renderer");
+            const eng::Material* m = r->shown_material();
+            if (m && m->name == c.text) return true;
+            return fail(c, "expected material " + quote_text(c.text) + ", actual " +
+                               (m ? quote_text(m->name) : std::string("no material")));
         }
         default:
             return fail(c, "not an expectation");

@@ -386,9 +386,15 @@ class LineParser {
             arity(1, 1, "expect timescale VALUE", 2);
             c_.op = Op::ExpectTimescale;
             c_.seconds = number_at(2, "expect timescale");
+        } else if (what == "material") {
+            arity(2, 2, "expect material PATH NAME", 2);
+            c_.op = Op::ExpectMaterial;
+            c_.path = path_at(2);
+            c_.text = word(3);
         } else {
             bad("unknown expectation '" + what +
-                "' (scene, active, inactive, text, shown, pref, no-pref, log, timescale)");
+                "' (scene, active, inactive, text, shown, pref, no-pref, log, timescale, "
+                "material)");
         }
     }
 

@@ -81,6 +81,8 @@ TEST_F(RunnerTest, FailedExpectationsSayWhatWasExpectedAndWhatWasFound) {
         {"expect log \"Loaded\"",
          "expected a log line reading exactly \"Loaded\", actual only \"Loaded start\""},
         {"expect timescale 0", "expected 0, actual 1"},
+        {"expect material Player fur", "expected material \"fur\", actual \"coat\""},
+        {"expect material Canvas/Play fur", "Canvas/Play has no Renderer"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.line);
@@ -93,7 +95,8 @@ TEST_F(RunnerTest, FailedExpectationsSayWhatWasExpectedAndWhatWasFound) {
     }
     auto r =
         run("set-pref Level 7\nexpect pref Level 7\nexpect no-pref Coins\nframes 1\n"
-            "expect shown \"none\"\nexpect scene start\nexpect timescale 1\n");
+            "expect shown \"none\"\nexpect scene start\nexpect timescale 1\n"
+            "expect material Player coat\n");
     EXPECT_EQ(r.exit_code, 0) << r.message;
 }
 

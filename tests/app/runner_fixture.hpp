@@ -14,6 +14,7 @@
 #include "engine/engine.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "support/quiet_log.hpp"
 
@@ -107,7 +108,9 @@ inline void build_test_scene(eng::Scene& s) {
     hold.pointer_up.push_back({eng::Ref<eng::Behaviour>(&probe), "say", std::string("up")});
     auto& quit = s.create("Quit", &canvas).add_component<eng::Button>();
     quit.on_click.push_back({eng::Ref<eng::Behaviour>(&probe), "quit", {}});
-    s.create("Player").add_component<StandInController>();
+    auto& player = s.create("Player");
+    player.add_component<StandInController>();
+    player.add_component<eng::Renderer>().set_shared_material(eng::make_material("coat"));
     s.create("Cave").transform().set_position({3, 0, 4});
 }
 

@@ -101,6 +101,11 @@ TEST(ScriptParserTest, GoodLinesBecomeCommands) {
         {"expect no-pref ConsentAd", Op::ExpectNoPref, nullptr},
         {"expect log \"Opened link: https://x.example\"", Op::ExpectLog, nullptr},
         {"expect timescale 0", Op::ExpectTimescale, [](auto& c) { EXPECT_EQ(c.seconds, 0); }},
+        {"expect material Player/Body cheetah_snow", Op::ExpectMaterial,
+         [](auto& c) {
+             EXPECT_EQ(c.path, "Player/Body");
+             EXPECT_EQ(c.text, "cheetah_snow");
+         }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.line);
@@ -156,6 +161,7 @@ TEST(ScriptParserTest, BadLinesNameTheFileAndLine) {
         {"expect visible A", "unknown expectation 'visible'"},
         {"expect text A", "expected: expect text PATH \"TEXT\""},
         {"expect timescale fast", "expect timescale: expected a number"},
+        {"expect material A", "expected: expect material PATH NAME"},
         {"\"wait\" 1", "a command cannot be quoted"},
     };
     for (const auto& k : cases) {

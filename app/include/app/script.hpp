@@ -44,6 +44,7 @@ enum class Op {
     ExpectNoPref,
     ExpectLog,
     ExpectTimescale,
+    ExpectMaterial,
 };
 
 // A preference value as scripts write it: a whole number, else text ("5" in quotes is text).
