@@ -165,31 +165,33 @@ TEST_F(StoryTest, ALevelEndsOnce) {
 // The end-panel buttons store the level to play next and load the right scene: the story again,
 // or the scene before it in the build order, the menu.
 TEST_F(StoryTest, EndButtonsStoreTheLevelAndLoadTheScene) {
+    // Buttons by name through the method table, as the scene's bindings reach them. (A table of
+    // member-function pointers trips a false alignment report in GCC 12's UBSan.)
     struct Case {
-        void (gamemanager_porani::*button)();
+        const char* button;
         int stored, then;
         const char* scene;
     };
     const Case cases[] = {
-        {&gamemanager_porani::Next, 3, 4, kStory},
-        {&gamemanager_porani::Next, 9, 0, kStory},
-        {&gamemanager_porani::Restart, 4, 4, kStory},
-        {&gamemanager_porani::Home_Failed, 4, 4, kMenu},
-        {&gamemanager_porani::Home_Win, 4, 5, kMenu},
-        {&gamemanager_porani::Home_Win, 9, 0, kMenu},
+        {"Next", 3, 4, kStory},
+        {"Next", 9, 0, kStory},
+        {"Restart", 4, 4, kStory},
+        {"Home_Failed", 4, 4, kMenu},
+        {"Home_Win", 4, 5, kMenu},
+        {"Home_Win", 9, 0, kMenu},
     };
     for (const auto& c : cases) {
         play(c.stored);
         SCOPED_TRACE(std::to_string(c.stored) + " to " + c.scene);
         gm->Level_Failed();
         gm->checkpoints_count = -1;  // marks this load's manager
-        (gm->*c.button)();
+        ASSERT_TRUE(gm->call_method(c.button));
         EXPECT_EQ(stored_level(), c.then);
         frames(1);
         EXPECT_EQ(engine.active_scene()->name(), c.scene);
         auto fresh = gamemanager_porani::instance;
         EXPECT_EQ(fresh ? fresh->checkpoints_count : 0, 0);
-        if (c.button != &gamemanager_porani::Next) {
+        if (std::string(c.button) != "Next") {
             EXPECT_EQ(eng::Time::time_scale(), 1);
         }
     }
