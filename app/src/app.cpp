@@ -184,6 +184,7 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     register_modules();
     RunContext context{data_dir, o.headless, o.seed.value_or(o.headless ? 0 : fresh_seed()),
                        o.verbose};
+    context.unattended = o.headless && !o.script && !o.monkey_seconds;
     const std::string settings_name = o.settings ? o.settings->string() : std::string();
     auto make = [&]() {
         return build_engine(o, context, o.settings ? &settings : nullptr, settings_name);

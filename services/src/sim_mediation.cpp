@@ -143,6 +143,9 @@ MediationSettings MediationSettings::from_json(const nlohmann::json& j) {
             s.seed = static_cast<std::uint32_t>(read_number(v, k, 0, 4294967295.0));
         } else if (k == "auto_finish_seconds") {
             if (!v.is_null()) s.auto_finish_seconds = read_number(v, k, 0, 3600);
+        } else if (k == "ad_units_file") {
+            s.ad_units_file = read_text(v, k);
+            if (s.ad_units_file.empty()) bad(k, "expected a file name");
         } else if (k == "background_events") {
             if (!v.is_array()) bad(k, "expected a list of event names");
             for (auto& e : v) {
@@ -208,6 +211,11 @@ SimulatedMediationSdk::SimulatedMediationSdk(eng::Engine& engine, MediationSetti
     : engine_(engine), settings_(std::move(settings)), rng_(settings_.seed) {}
 
 SimulatedMediationSdk::~SimulatedMediationSdk() = default;
+
+void SimulatedMediationSdk::set_settings(MediationSettings settings) {
+    settings_ = std::move(settings);
+    rng_.seed(settings_.seed);
+}
 
 void SimulatedMediationSdk::initialize() {
     // Asked again once ready, the SDK reports ready again; asked while starting, once.

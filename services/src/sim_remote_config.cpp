@@ -19,6 +19,9 @@ RemoteConfigSettings RemoteConfigSettings::from_json(const nlohmann::json& j,
             if (!v.is_string() || v.get<std::string>().empty()) bad(k, "expected a file name");
             std::filesystem::path p = v.get<std::string>();
             s.values_file = p.is_absolute() || base.empty() ? p : base / p;
+        } else if (k == "values") {
+            if (!v.is_object()) bad(k, "expected an object of keys and values");
+            s.values = v;
         } else if (k == "init_failure") {
             if (!v.is_string()) bad(k, "expected a text");
             s.init_failure = v.get<std::string>();
@@ -86,8 +89,12 @@ std::optional<nlohmann::json> SimulatedRemoteConfig::read_values(const std::file
 void SimulatedRemoteConfig::complete_fetch() {
     ConfigResponse r;
     std::optional<nlohmann::json> got;
-    if (engine_.device().online() && !settings_.values_file.empty())
-        got = read_values(settings_.values_file, "remote configuration values");
+    if (engine_.device().online()) {
+        if (!settings_.values_file.empty())
+            got = read_values(settings_.values_file, "remote configuration values");
+        else if (settings_.values)
+            got = settings_.values;
+    }
     if (got) {
         r.origin = ConfigOrigin::Remote;
         r.status = ConfigRequestStatus::Success;

@@ -21,6 +21,8 @@ struct RunContext {
     bool headless = false;
     std::uint64_t seed = 0;
     bool verbose = false;
+    // Headless with neither a script nor the random player: nobody is there to end a shown ad.
+    bool unattended = false;
 };
 
 // Called once for every new engine, in registration order, after the engine's clocks, device,

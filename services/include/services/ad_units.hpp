@@ -31,6 +31,7 @@ class AdUnitConfig : public eng::EngineModule {
   public:
     explicit AdUnitConfig(AdUnitIds ids) : ids_(std::move(ids)) {}
     const AdUnitIds& ids() const { return ids_; }
+    void set_ids(AdUnitIds ids) { ids_ = std::move(ids); }
 
   private:
     AdUnitIds ids_;

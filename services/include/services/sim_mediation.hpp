@@ -12,6 +12,7 @@
 // varies.
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -53,6 +54,8 @@ struct MediationSettings {
     // A shown full-screen ad finishes on its own after this long (headless runs with no player).
     std::optional<double> auto_finish_seconds;
     std::uint32_t seed = 1;
+    // The file with the SDK key and the ad-unit ids (see ad_units.hpp); empty: the simulated ids.
+    std::filesystem::path ad_units_file;
 
     const FormatBehaviour& behaviour(AdFormat f) const;
     FormatBehaviour& behaviour(AdFormat f);
@@ -69,6 +72,8 @@ class SimulatedMediationSdk final : public MediationSdk {
     ~SimulatedMediationSdk() override;
 
     MediationSettings& settings() { return settings_; }
+    // Replaces the behaviour and starts the generator again from the new seed.
+    void set_settings(MediationSettings settings);
 
     void set_has_user_consent(bool consent) override { consent_ = consent; }
     bool has_user_consent() const override { return consent_; }

@@ -1,8 +1,9 @@
 #pragma once
-// A stand-in for the remote-configuration service. The "server" is a JSON file of key-value pairs
-// that the settings name; it is read only while the device is online. Each remote fetch is kept in
-// a cache file in the data folder (written atomically), which answers the next fetch that cannot
-// reach the server. With neither, the fetch completes with the default origin and no values.
+// A stand-in for the remote-configuration service. The "server" is a JSON object of key-value pairs
+// that the settings give or name a file of; it is reached only while the device is online. Each
+// remote fetch is kept in a cache file in the data folder (written atomically), which answers the
+// next fetch that cannot reach the server. With neither, the fetch completes with the default
+// origin and no values.
 //
 // The services initialisation and the fetch both complete on the main thread in a later frame.
 #include <filesystem>
@@ -16,8 +17,11 @@
 namespace svc {
 
 struct RemoteConfigSettings {
-    std::filesystem::path values_file;  // the server's values; empty: the server is unreachable
-    std::filesystem::path cache_file;   // where the last remote values are kept; empty: no cache
+    // The server's values: a file, read at each fetch, or values given here. With neither, the
+    // server cannot be reached.
+    std::filesystem::path values_file;
+    std::optional<nlohmann::json> values;
+    std::filesystem::path cache_file;  // where the last remote values are kept; empty: no cache
     std::optional<std::string> init_failure;  // the services initialisation fails with this text
     int init_frames = 2;                      // frames from initialize_services() to its completion
     int fetch_frames = 3;  // frames from fetch_configs() to the fetch-completed event

@@ -1,0 +1,99 @@
+// The ad services of this build: the simulated mediation SDK and remote configuration, the ad-unit
+// ids, their settings sections and the driver through which scripts act on a shown ad.
+#include <memory>
+
+#include "app/ad_driver.hpp"
+#include "app/hooks.hpp"
+#include "engine/engine.hpp"
+#include "services/ad_units.hpp"
+#include "services/sim_mediation.hpp"
+#include "services/sim_remote_config.hpp"
+
+namespace app {
+namespace {
+
+// How long an ad stays up in a headless run that nobody watches.
+constexpr double kUnattendedAdSeconds = 5;
+
+class MediationAdDriver final : public AdDriver {
+  public:
+    explicit MediationAdDriver(eng::Engine& engine) : engine_(engine) {}
+    bool ad_shown() const override {
+        auto* sdk = engine_.module<svc::MediationSdk>();
+        return sdk && sdk->shown_ad();
+    }
+    bool act(AdAction action, std::string& why_not) override {
+        auto* sdk = engine_.module<svc::MediationSdk>();
+        if (!sdk || !sdk->shown_ad()) {
+            why_not = "no full-screen ad is shown";
+            return false;
+        }
+        switch (action) {
+            case AdAction::Close:
+                return sdk->close_shown_ad();
+            case AdAction::Complete:
+                return sdk->complete_shown_ad();
+            case AdAction::Fail:
+                return sdk->fail_shown_ad();
+        }
+        return false;
+    }
+
+  private:
+    eng::Engine& engine_;
+};
+
+svc::SimulatedMediationSdk* simulated_sdk(eng::Engine& e) {
+    return dynamic_cast<svc::SimulatedMediationSdk*>(e.module<svc::MediationSdk>());
+}
+svc::SimulatedRemoteConfig* simulated_remote(eng::Engine& e) {
+    return dynamic_cast<svc::SimulatedRemoteConfig*>(e.module<svc::RemoteConfig>());
+}
+
+void install(eng::Engine& engine, const RunContext& context) {
+    engine.add_module(std::make_unique<svc::AdUnitConfig>(svc::AdUnitIds::simulated()));
+
+    svc::MediationSettings mediation;
+    mediation.seed = static_cast<std::uint32_t>(context.seed);
+    if (context.unattended) mediation.auto_finish_seconds = kUnattendedAdSeconds;
+    engine.add_module<svc::MediationSdk>(
+        std::make_unique<svc::SimulatedMediationSdk>(engine, mediation));
+
+    svc::RemoteConfigSettings remote;
+    remote.cache_file = context.data_dir / "remote_config.json";
+    engine.add_module<svc::RemoteConfig>(
+        std::make_unique<svc::SimulatedRemoteConfig>(engine, remote));
+
+    set_ad_driver(engine, std::make_unique<MediationAdDriver>(engine));
+}
+
+void apply_mediation(const nlohmann::json& section, eng::Engine& engine) {
+    auto* sdk = simulated_sdk(engine);
+    if (!sdk) return;
+    svc::MediationSettings s = svc::MediationSettings::from_json(section);
+    if (!section.contains("seed")) s.seed = sdk->settings().seed;
+    if (!section.contains("auto_finish_seconds"))
+        s.auto_finish_seconds = sdk->settings().auto_finish_seconds;
+    if (!s.ad_units_file.empty())
+        if (auto* units = engine.module<svc::AdUnitConfig>())
+            units->set_ids(svc::AdUnitIds::from_file(s.ad_units_file));
+    sdk->set_settings(std::move(s));
+}
+
+void apply_remote_config(const nlohmann::json& section, eng::Engine& engine) {
+    auto* remote = simulated_remote(engine);
+    if (!remote) return;
+    svc::RemoteConfigSettings s = svc::RemoteConfigSettings::from_json(section);
+    s.cache_file = remote->settings().cache_file;
+    remote->settings() = std::move(s);
+}
+
+}  // namespace
+
+void register_ads_services() {
+    engine_installers().push_back(install);
+    settings_hooks()["mediation"] = apply_mediation;
+    settings_hooks()["remote_config"] = apply_remote_config;
+}
+
+}  // namespace app
