@@ -420,6 +420,10 @@ void PhysicsScene::set_group(ColliderId id, std::uint64_t group) {
     if (valid(id)) colliders_[id].group = group;
 }
 
+void PhysicsScene::set_layer(ColliderId id, int layer) {
+    if (valid(id)) colliders_[id].layer_bit = 1u << std::clamp(layer, 0, 31);
+}
+
 bool PhysicsScene::is_trigger(ColliderId id) const {
     return valid(id) && has(id, kTrigger);
 }
@@ -781,7 +785,8 @@ void PhysicsScene::step(float dt) {
 }
 
 bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_in,
-                           float max_distance, RaycastResult& result, std::uint64_t ignore_group) {
+                           float max_distance, RaycastResult& result, std::uint64_t ignore_group,
+                           std::uint32_t layer_mask) {
     float len = glm::length(direction_in);
     if (!(len > 0.0f) || !(max_distance >= 0.0f)) return false;
     glm::vec3 dir = direction_in / len;
@@ -800,6 +805,7 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
         if (has(id, kTrigger) || !active(id)) return;
         const ColliderSlot& c = colliders_[id];
         if (ignore_group != 0 && c.group == ignore_group) return;
+        if (!(c.layer_bit & layer_mask)) return;
         float t_enter;
         if (!ray_aabb(origin, inv, std::min(max_distance, best.hit.distance), hot_[id].aabb,
                       t_enter))

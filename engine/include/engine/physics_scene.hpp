@@ -146,6 +146,7 @@ class PhysicsScene {
     void set_trigger(ColliderId id, bool trigger);
     void set_enabled(ColliderId id, bool enabled);
     void set_group(ColliderId id, std::uint64_t group);
+    void set_layer(ColliderId id, int layer);  // 0..31, for ray masks
     bool is_trigger(ColliderId id) const;
     const Pose& pose(ColliderId id) const;
     const WorldShape& world_shape(ColliderId id);
@@ -165,9 +166,11 @@ class PhysicsScene {
     const std::vector<TriggerEvent>& events() const { return events_; }
 
     // Nearest non-trigger collider along the ray, skipping the colliders of `ignore_group` (when
-    // not 0) and any collider the ray starts inside. `direction` need not be unit length.
+    // not 0), those whose layer is not in `layer_mask`, and any collider the ray starts inside.
+    // `direction` need not be unit length.
     bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
-                 RaycastResult& result, std::uint64_t ignore_group = 0);
+                 RaycastResult& result, std::uint64_t ignore_group = 0,
+                 std::uint32_t layer_mask = 0xffffffffu);
 
     std::size_t collider_count() const { return live_colliders_; }
     std::size_t touching_pairs() const { return pairs_.size(); }
@@ -181,6 +184,7 @@ class PhysicsScene {
         std::uint64_t group = 0;
         BodyId body = kNoId;
         Pose body_offset;  // pose relative to the body while attached
+        std::uint32_t layer_bit = 1;
     };
     // What the per-step scans read, packed apart from the rest so they stay in cache.
     enum : std::uint8_t { kLive = 1, kEnabled = 2, kTrigger = 4, kIsTerrain = 8, kDirty = 16 };
