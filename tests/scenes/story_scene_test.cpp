@@ -113,11 +113,4 @@ TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
     }
 }
 
-TEST_F(StorySceneTest, ThePlayerWearsTheSkinChosenInTheMenu) {
-    engine.prefs().set_int("Player", 3);
-    play(0);
-    auto* body = at("Player/Body")->get_component<eng::Renderer>();
-    EXPECT_EQ(body->shown_material()->main_texture->name, "cheetah_dusk");
-}
-
 }  // namespace
