@@ -23,9 +23,15 @@ void RemoteConfigurationSetting::on_destroy() {
 
 eng::Routine RemoteConfigurationSetting::Start() {
     instance_ = this;
-    co_await InitializeRemoteConfigAsync();
+    svc::InitOutcome failure = co_await InitializeRemoteConfigAsync();
+    // A failed initialisation is only reported: the fetch goes ahead and then answers from the
+    // cache or the defaults.
+    if (failure)
+        eng::log::error("Remote services failed to initialize: " + *failure);
+    else
+        eng::log::info("Remote services initialized successfully");
     svc::RemoteConfig* s = service();
-    if (!s) co_return;  // already logged by the initialisation step
+    if (!s) co_return;
     eng::Ref<RemoteConfigurationSetting> self(this);
     subscribed_ = s;
     fetch_token_ = s->fetch_completed.subscribe([self](svc::ConfigResponse response) {
@@ -34,25 +40,13 @@ eng::Routine RemoteConfigurationSetting::Start() {
     s->fetch_configs(UserAttributes{}, AppAttributes{});
 }
 
-// Completes when the services' initialisation has ended either way; a failure is only logged, so
-// the fetch goes ahead (and then answers from the cache or the defaults).
+// Completes when the services' initialisation has ended either way, with the failure's message
+// when it failed; it never ends in an exception.
 eng::Async<svc::InitOutcome> RemoteConfigurationSetting::InitializeRemoteConfigAsync() {
-    eng::Async<svc::InitOutcome> done;
-    svc::RemoteConfig* s = service();
-    if (!s) {
-        eng::log::error("Remote services failed to initialize: no remote-configuration service");
-        done.complete(std::string("no remote-configuration service"));
-        return done;
-    }
-    auto init = s->initialize_services();
-    init.on_done([init, done] {
-        if (init.value())
-            eng::log::error("Remote services failed to initialize: " + *init.value());
-        else
-            eng::log::info("Remote services initialized successfully");
-        done.complete(init.value());
-    });
-    return done;
+    if (svc::RemoteConfig* s = service()) return s->initialize_services();
+    eng::Async<svc::InitOutcome> none;
+    none.complete(std::string("no remote-configuration service"));
+    return none;
 }
 
 void RemoteConfigurationSetting::OnRemoteConfigFetched(svc::ConfigResponse response) {
