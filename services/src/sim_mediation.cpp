@@ -404,12 +404,16 @@ int SimulatedMediationSdk::load_requests(AdFormat format, const std::string& uni
 
 // ---- full-screen ads
 
+bool SimulatedMediationSdk::is_ready(AdFormat f, const std::string& unit) const {
+    const Unit* u = find(f, unit);
+    return u && u->ready;
+}
+
 void SimulatedMediationSdk::load_interstitial(const std::string& unit) {
     request_load(AdFormat::Interstitial, unit);
 }
 bool SimulatedMediationSdk::is_interstitial_ready(const std::string& unit) const {
-    const Unit* u = find(AdFormat::Interstitial, unit);
-    return u && u->ready;
+    return is_ready(AdFormat::Interstitial, unit);
 }
 void SimulatedMediationSdk::show_interstitial(const std::string& unit) {
     show_full_screen(AdFormat::Interstitial, unit);
@@ -418,8 +422,7 @@ void SimulatedMediationSdk::load_rewarded_ad(const std::string& unit) {
     request_load(AdFormat::Rewarded, unit);
 }
 bool SimulatedMediationSdk::is_rewarded_ad_ready(const std::string& unit) const {
-    const Unit* u = find(AdFormat::Rewarded, unit);
-    return u && u->ready;
+    return is_ready(AdFormat::Rewarded, unit);
 }
 void SimulatedMediationSdk::show_rewarded_ad(const std::string& unit) {
     show_full_screen(AdFormat::Rewarded, unit);
@@ -428,8 +431,7 @@ void SimulatedMediationSdk::load_app_open_ad(const std::string& unit) {
     request_load(AdFormat::AppOpen, unit);
 }
 bool SimulatedMediationSdk::is_app_open_ad_ready(const std::string& unit) const {
-    const Unit* u = find(AdFormat::AppOpen, unit);
-    return u && u->ready;
+    return is_ready(AdFormat::AppOpen, unit);
 }
 void SimulatedMediationSdk::show_app_open_ad(const std::string& unit) {
     show_full_screen(AdFormat::AppOpen, unit);

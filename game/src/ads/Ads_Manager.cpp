@@ -242,12 +242,35 @@ void Ads_Manager::LoadSmallBanner() {
     }
 }
 
+// The gates of showing or moving an ad view, in order: online (showing only), the master switch,
+// the view's own switch, and its loaded flag.
+bool Ads_Manager::view_gates(bool need_online, bool RemoteConfigurationSetting::*own,
+                             bool loaded) const {
+    return (!need_online || online()) && remote_on(&RemoteConfigurationSetting::adInitialization) &&
+           remote_on(own) && loaded;
+}
+
+void Ads_Manager::show_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
+                                   bool loaded, const char* line) {
+    if (!view_gates(true, own, loaded)) return;
+    if (svc::MediationSdk* s = sdk()) s->show_banner(unit);
+    eng::log::info(line);
+}
+
+void Ads_Manager::move_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
+                                   bool loaded, svc::AdViewPosition position, const char* line) {
+    if (!view_gates(false, own, loaded)) return;
+    if (svc::MediationSdk* s = sdk()) {
+        s->hide_banner(unit);
+        s->update_banner_position(unit, position);
+        s->show_banner(unit);
+    }
+    eng::log::info(line);
+}
+
 void Ads_Manager::ShowSmallBanner() {
-    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::bannerad) || !isBannerShowing)
-        return;
-    if (svc::MediationSdk* s = sdk()) s->show_banner(LovinBanner);
-    eng::log::info("Show Banner");
+    show_banner_unit(LovinBanner, &RemoteConfigurationSetting::bannerad, isBannerShowing,
+                     "Show Banner");
 }
 
 void Ads_Manager::HideSmallBanner() {
@@ -256,15 +279,8 @@ void Ads_Manager::HideSmallBanner() {
 }
 
 void Ads_Manager::ResetBannerPos(svc::AdViewPosition position) {
-    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::bannerad) || !isBannerShowing)
-        return;
-    if (svc::MediationSdk* s = sdk()) {
-        s->hide_banner(LovinBanner);
-        s->update_banner_position(LovinBanner, position);
-        s->show_banner(LovinBanner);
-    }
-    eng::log::info("Show Banner on New Position");
+    move_banner_unit(LovinBanner, &RemoteConfigurationSetting::bannerad, isBannerShowing, position,
+                     "Show Banner on New Position");
 }
 
 void Ads_Manager::InitializeSmallBanner2() {
@@ -286,11 +302,8 @@ void Ads_Manager::LoadSmallBanner2() {
 }
 
 void Ads_Manager::ShowSmallBanner2() {
-    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::bannerad2) || !isBanner2Showing)
-        return;
-    if (svc::MediationSdk* s = sdk()) s->show_banner(LovinBanner2);
-    eng::log::info("Show Banner2");
+    show_banner_unit(LovinBanner2, &RemoteConfigurationSetting::bannerad2, isBanner2Showing,
+                     "Show Banner2");
 }
 
 void Ads_Manager::HideSmallBanner2() {
@@ -299,15 +312,8 @@ void Ads_Manager::HideSmallBanner2() {
 }
 
 void Ads_Manager::ResetBanner2Pos(svc::AdViewPosition position) {
-    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::bannerad2) || !isBanner2Showing)
-        return;
-    if (svc::MediationSdk* s = sdk()) {
-        s->hide_banner(LovinBanner2);
-        s->update_banner_position(LovinBanner2, position);
-        s->show_banner(LovinBanner2);
-    }
-    eng::log::info("Show Banner2 on New Position");
+    move_banner_unit(LovinBanner2, &RemoteConfigurationSetting::bannerad2, isBanner2Showing,
+                     position, "Show Banner2 on New Position");
 }
 
 void Ads_Manager::InitializeMediumBanner() {
@@ -325,9 +331,7 @@ void Ads_Manager::LoadMediumBanner() {
 }
 
 void Ads_Manager::ShowMediumBanner() {
-    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::mediumbanner) || !isMRecShowing)
-        return;
+    if (!view_gates(true, &RemoteConfigurationSetting::mediumbanner, isMRecShowing)) return;
     eng::log::info("Show MRec AppLovin");
     if (svc::MediationSdk* s = sdk()) s->show_mrec(LovinMRec);
 }
@@ -338,9 +342,7 @@ void Ads_Manager::HideMediumBanner() {
 }
 
 void Ads_Manager::ResetMediumBannerPos(svc::AdViewPosition position) {
-    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::mediumbanner) || !isMRecShowing)
-        return;
+    if (!view_gates(false, &RemoteConfigurationSetting::mediumbanner, isMRecShowing)) return;
     if (svc::MediationSdk* s = sdk()) {
         s->hide_mrec(LovinMRec);
         s->update_mrec_position(LovinMRec, position);
@@ -383,42 +385,44 @@ void Ads_Manager::DestroyBannerAd() {
 // The SDK raises one set of banner events for every banner unit; each handler set answers only
 // its own unit's, so one banner's load or failure never changes the other's loaded flag.
 
+void Ads_Manager::banner_loaded(const std::string& unit, const std::string& own, bool& flag,
+                                void (Ads_Manager::*show)()) {
+    if (unit != own) return;
+    eng::log::info("Banner ad loaded");
+    flag = true;
+    if (isShowBanner) (this->*show)();
+}
+
+void Ads_Manager::banner_failed(const std::string& unit, const std::string& own, bool& flag,
+                                const svc::AdError& error) {
+    if (unit != own) return;
+    eng::log::info("Banner ad failed to load with error code: " + error_text(error));
+    flag = false;
+}
+
+void Ads_Manager::banner_clicked(const std::string& unit, const std::string& own) {
+    if (unit != own) return;
+    eng::log::info("Banner ad clicked");
+    OppenApp_Not_Shown = true;
+}
+
 void Ads_Manager::OnBannerAdLoadedEvent(std::string adUnitId, svc::AdInfo) {
-    if (adUnitId != LovinBanner) return;
-    eng::log::info("Banner ad loaded");
-    isBannerShowing = true;
-    if (isShowBanner) ShowSmallBanner();
+    banner_loaded(adUnitId, LovinBanner, isBannerShowing, &Ads_Manager::ShowSmallBanner);
 }
-
 void Ads_Manager::OnBannerAdFailedEvent(std::string adUnitId, svc::AdError errorInfo) {
-    if (adUnitId != LovinBanner) return;
-    eng::log::info("Banner ad failed to load with error code: " + error_text(errorInfo));
-    isBannerShowing = false;
+    banner_failed(adUnitId, LovinBanner, isBannerShowing, errorInfo);
 }
-
 void Ads_Manager::OnBannerAdClickedEvent(std::string adUnitId, svc::AdInfo) {
-    if (adUnitId != LovinBanner) return;
-    eng::log::info("Banner ad clicked");
-    OppenApp_Not_Shown = true;
+    banner_clicked(adUnitId, LovinBanner);
 }
-
 void Ads_Manager::OnBannerAdLoadedEvent2(std::string adUnitId, svc::AdInfo) {
-    if (adUnitId != LovinBanner2) return;
-    eng::log::info("Banner ad loaded");
-    isBanner2Showing = true;
-    if (isShowBanner) ShowSmallBanner2();
+    banner_loaded(adUnitId, LovinBanner2, isBanner2Showing, &Ads_Manager::ShowSmallBanner2);
 }
-
 void Ads_Manager::OnBannerAdFailedEvent2(std::string adUnitId, svc::AdError errorInfo) {
-    if (adUnitId != LovinBanner2) return;
-    eng::log::info("Banner ad failed to load with error code: " + error_text(errorInfo));
-    isBanner2Showing = false;
+    banner_failed(adUnitId, LovinBanner2, isBanner2Showing, errorInfo);
 }
-
 void Ads_Manager::OnBannerAdClickedEvent2(std::string adUnitId, svc::AdInfo) {
-    if (adUnitId != LovinBanner2) return;
-    eng::log::info("Banner ad clicked");
-    OppenApp_Not_Shown = true;
+    banner_clicked(adUnitId, LovinBanner2);
 }
 
 void Ads_Manager::OnMRecAdLoadedEvent(std::string, svc::AdInfo) {

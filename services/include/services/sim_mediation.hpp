@@ -139,6 +139,7 @@ class SimulatedMediationSdk final : public MediationSdk {
 
     Unit* find(AdFormat f, const std::string& unit);
     const Unit* find(AdFormat f, const std::string& unit) const;
+    bool is_ready(AdFormat f, const std::string& unit) const;
     void request_load(AdFormat f, const std::string& unit);
     void create_view(AdFormat f, const std::string& unit, AdViewPosition position);
     void complete_load(AdFormat f, const std::string& unit, Unit& u);

@@ -221,6 +221,17 @@ class Ads_Manager : public eng::Behaviour {
     void OnRewardedAdReceivedRewardEvent(std::string adUnitId, svc::AdReward reward,
                                          svc::AdInfo adInfo);
 
+    bool view_gates(bool need_online, bool RemoteConfigurationSetting::*own, bool loaded) const;
+    void show_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
+                          bool loaded, const char* line);
+    void move_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
+                          bool loaded, svc::AdViewPosition position, const char* line);
+    void banner_loaded(const std::string& unit, const std::string& own, bool& flag,
+                       void (Ads_Manager::*show)());
+    void banner_failed(const std::string& unit, const std::string& own, bool& flag,
+                       const svc::AdError& error);
+    void banner_clicked(const std::string& unit, const std::string& own);
+
     svc::MediationSdk* sdk() const;
     bool online() const;
     bool remote_on(bool RemoteConfigurationSetting::*flag) const;
