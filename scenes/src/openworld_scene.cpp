@@ -4,8 +4,15 @@
 // "Animals" and "Zones" are the roots the prey, wanderers, attackers and offer zones go under.
 #include <string>
 
+#include <cmath>
+#include <memory>
+
+#include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/height_field.hpp"
+#include "engine/physics.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "kit.hpp"
@@ -41,31 +48,71 @@ eng::AudioSource& sound(eng::Scene& s, std::string name, eng::GameObject* parent
     return a;
 }
 
+// Gentle rolling ground, 6 to 14 units high, never steeper than the animals can walk.
+float ground_height(float x, float z) {
+    return 10.0f + 3.0f * std::sin(x / 40.0f) * std::cos(z / 55.0f) +
+           1.0f * std::sin(x / 17.0f + z / 23.0f);
+}
+
+constexpr float kWorldSize = 500;
+
+eng::Vec3 on_ground(float x, float z, float above = 0) {
+    return {x, ground_height(x, z) + above, z};
+}
+
 void world(eng::Scene& s, Gamemanager_open& gm) {
     eng::GameObject& terrain = s.create("Terrain");
     terrain.set_tag("Stone");
+    constexpr int kSamples = 126;  // 4-unit cells
+    terrain.add_component<eng::Terrain>().data =
+        std::make_shared<eng::HeightField>(eng::HeightField::from_function(
+            kSamples, kSamples, kWorldSize / (kSamples - 1), ground_height));
+    terrain.add_component<eng::TerrainCollider>();
 
+    // Solid rocks the animals walk around (the navigation mesh keeps clear of them).
+    struct Spot {
+        float x, z, size;
+    };
     eng::GameObject& rocks = s.create("Rocks");
-    const eng::Vec3 rock_spots[] = {{140, 0, 210}, {260, 0, 120}, {330, 0, 300}, {90, 0, 380}};
-    for (int i = 0; i < 4; ++i)
-        s.create("Rock" + std::to_string(i), &rocks).transform().set_position(rock_spots[i]);
+    const Spot rock_spots[] = {{140, 210, 6}, {260, 120, 9}, {330, 300, 5},
+                               {90, 380, 8},  {410, 420, 7}, {200, 60, 6}};
+    int n = 0;
+    for (const Spot& r : rock_spots) {
+        eng::GameObject& rock = s.create("Rock" + std::to_string(n++), &rocks);
+        rock.transform().set_position(on_ground(r.x, r.z, r.size / 2 - 1));
+        rock.add_component<eng::BoxCollider>().set_size({r.size, r.size, r.size});
+    }
 
+    // Water volumes: triggers the splash effect reacts to.
     eng::GameObject& waters = s.create("Water");
-    const eng::Vec3 pools[] = {{200, 0, 260}, {380, 0, 150}};
-    for (int i = 0; i < 2; ++i) {
-        eng::GameObject& w = s.create("Pool" + std::to_string(i), &waters);
-        w.set_tag("water");
-        w.transform().set_position(pools[i]);
+    const Spot pools[] = {{200, 260, 24}, {380, 150, 30}};
+    n = 0;
+    for (const Spot& w : pools) {
+        eng::GameObject& pool = s.create("Pool" + std::to_string(n++), &waters);
+        pool.set_tag("water");
+        pool.transform().set_position(on_ground(w.x, w.z));
+        auto& volume = pool.add_component<eng::BoxCollider>();
+        volume.set_size({w.size, 2, w.size});
+        volume.set_trigger(true);
     }
 
     eng::GameObject& player = s.create("Player");
     player.set_tag("Animal");
-    player.transform().set_position({250, 0, 250});
+    player.transform().set_position(on_ground(250, 250, 1));
+    auto& rb = player.add_component<eng::Rigidbody>();
+    rb.set_mass(60);
+    rb.set_constraints(eng::kFreezeRotation);
+    auto& capsule = player.add_component<eng::CapsuleCollider>();
+    capsule.set_radius(0.5f);
+    capsule.set_height(2.0f);
+    capsule.set_direction(2);  // a cheetah lies along its facing
+    player.add_component<eng::Animator>();
     auto& body = s.create("Body", &player).add_component<eng::Renderer>();
     gm.allMaterials = skin_materials();
     body.set_shared_material(gm.allMaterials[0]);
     gm.playerSkin = &body;
 
+    // Roots for the open world's animals and offer zones.
     s.create("Animals");
     s.create("Zones");
 }

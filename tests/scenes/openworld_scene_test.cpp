@@ -2,7 +2,12 @@
 
 #include <string>
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/audio.hpp"
+#include "engine/navigation.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
@@ -78,6 +83,30 @@ TEST_F(OpenWorldSceneTest, PlayerWearsTheSkinChosenInTheMenu) {
     auto* body = at("Player/Body").get_component<eng::Renderer>();
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(body->shown_material()->name, "cheetah_ember");
+}
+
+TEST_F(OpenWorldSceneTest, GroundCarriesTheNavigationMeshAroundTheRocksAndThePlayerRestsOnIt) {
+    auto* terrain = at("Terrain").get_component<eng::Terrain>();
+    ASSERT_NE(terrain, nullptr);
+    eng::Vec3 middle{250, 0, 250};
+    middle.y = terrain->sample_height(middle);
+    auto hit = eng::NavMesh::sample_position(middle, 1);
+    ASSERT_TRUE(hit.hit);
+    EXPECT_NEAR(hit.position.y, middle.y, 0.5f);
+
+    // The middle of a rock is off the mesh; the nearest walkable point lies outside the rock.
+    auto& rock = at("Rocks/Rock1");
+    auto* box = rock.get_component<eng::BoxCollider>();
+    auto around = eng::NavMesh::sample_position(rock.transform().position(), 20);
+    ASSERT_TRUE(around.hit);
+    eng::Vec3 d = around.position - rock.transform().position();
+    EXPECT_GE(std::max(std::abs(d.x), std::abs(d.z)), box->size().x / 2);
+
+    frames(64);  // a second of falling and settling: the lying capsule rests on its side
+    eng::GameObject& player = at("Player");
+    eng::Vec3 p = player.transform().position();
+    EXPECT_NEAR(p.y - terrain->sample_height(p),
+                player.get_component<eng::CapsuleCollider>()->radius(), 0.05f);
 }
 
 TEST_F(OpenWorldSceneTest, AttackButtonPlaysTheRoarForOneSecond) {
