@@ -91,6 +91,9 @@ inline WaitAwaiter wait_until(std::function<bool()> predicate) {
     return {detail::WaitKind::Until, 0, std::move(predicate)};
 }
 
+// Await a named Async (`auto task = f(); co_await task;`), never a temporary: GCC 12 skips the
+// destructors of a co_await expression's temporaries when it completes without suspending.
+//
 // An asynchronous result completed on the main thread (work that finishes elsewhere posts its
 // completion through the main-thread queue). Routines await it; others read it or add a callback.
 template <class T>

@@ -23,7 +23,10 @@ void RemoteConfigurationSetting::on_destroy() {
 
 eng::Routine RemoteConfigurationSetting::Start() {
     instance_ = this;
-    svc::InitOutcome failure = co_await InitializeRemoteConfigAsync();
+    // Held in a local rather than awaited as a temporary: GCC 12 does not destroy temporaries of a
+    // co_await expression that completes without suspending, which leaks the task's state.
+    eng::Async<svc::InitOutcome> init = InitializeRemoteConfigAsync();
+    svc::InitOutcome failure = co_await init;
     // A failed initialisation is only reported: the fetch goes ahead and then answers from the
     // cache or the defaults.
     if (failure)
