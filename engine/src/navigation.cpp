@@ -40,14 +40,6 @@ Box obstacle_box(const WorldShape& w) {
     return {};
 }
 
-// Turns `from` towards `to` by at most `max_degrees`.
-Quat rotate_towards(const Quat& from, const Quat& to, float max_degrees) {
-    float d = std::min(1.0f, std::abs(glm::dot(from, to)));
-    float angle = glm::degrees(2.0f * std::acos(d));
-    if (angle <= max_degrees || angle < 1e-4f) return to;
-    return slerp(from, to, max_degrees / angle);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- NavMesh

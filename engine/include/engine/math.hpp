@@ -101,6 +101,14 @@ inline Quat slerp(const Quat& a, const Quat& b, float t) {
     return glm::normalize(glm::slerp(a, b, std::clamp(t, 0.0f, 1.0f)));
 }
 
+// Turns `from` towards `to` by at most `max_degrees`, landing on `to` when it is that near.
+inline Quat rotate_towards(const Quat& from, const Quat& to, float max_degrees) {
+    const float d = std::min(1.0f, std::fabs(glm::dot(from, to)));
+    const float angle = glm::degrees(2.0f * std::acos(d));
+    if (angle <= max_degrees || angle < 1e-4f) return to;
+    return slerp(from, to, max_degrees / angle);
+}
+
 // Turns a transform's position and rotation about the line through `point` along `axis`.
 inline void rotate_around(Vec3& position, Quat& rotation, const Vec3& point, const Vec3& axis,
                           float degrees) {
