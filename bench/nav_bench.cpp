@@ -13,7 +13,7 @@ namespace {
 
 eng::NavBuildInput big_terrain() {
     eng::NavBuildInput in;
-    in.terrain = std::make_shared<eng::HeightField>(
+    auto field = std::make_shared<eng::HeightField>(
         eng::HeightField::from_function(501, 501, 1.0f, [](float x, float z) {
             return 4.0f * std::sin(x * 0.02f) * std::cos(z * 0.015f) +
                    0.5f * std::sin(x * 0.2f + z * 0.1f);
@@ -22,11 +22,12 @@ eng::NavBuildInput big_terrain() {
     std::uniform_real_distribution<float> pos(20.0f, 480.0f), size(1.0f, 6.0f), turn(0.0f, 3.14f);
     for (int i = 0; i < 50; ++i) {
         float x = pos(rng), z = pos(rng);
-        float h = in.terrain->height_at(x, z);
+        float h = field->height_at(x, z);
         in.obstacles.push_back(eng::Box{{x, h + 2.0f, z},
                                         {size(rng), 3.0f, size(rng)},
                                         glm::angleAxis(turn(rng), glm::vec3(0, 1, 0))});
     }
+    in.terrains.push_back({field});
     return in;
 }
 
@@ -61,7 +62,7 @@ void BM_SamplePositionNear(benchmark::State& state) {
     std::vector<glm::vec3> pts;
     for (int i = 0; i < 4096; ++i) {
         float x = pos(rng), z = pos(rng);
-        pts.push_back({x, terrain().terrain->height_at(x, z) + up(rng), z});
+        pts.push_back({x, terrain().terrains[0].field->height_at(x, z) + up(rng), z});
     }
     std::size_t i = 0, found = 0;
     glm::vec3 out;
@@ -81,7 +82,7 @@ void BM_SamplePositionFleePoint(benchmark::State& state) {
         glm::vec3 d{unit(rng), unit(rng), unit(rng)};
         if (glm::dot(d, d) > 1.0f) continue;
         float x = pos(rng), z = pos(rng);
-        pts.push_back(glm::vec3(x, terrain().terrain->height_at(x, z), z) + d * 50.0f);
+        pts.push_back(glm::vec3(x, terrain().terrains[0].field->height_at(x, z), z) + d * 50.0f);
     }
     std::size_t i = 0;
     glm::vec3 out;
@@ -101,7 +102,7 @@ void BM_Agents200Retargeted(benchmark::State& state) {
         float x = pos(rng), z = pos(rng);
         eng::NavAgentParams p;
         p.speed = 6.0f;
-        ids.push_back(agents.add({x, terrain().terrain->height_at(x, z), z}, p));
+        ids.push_back(agents.add({x, terrain().terrains[0].field->height_at(x, z), z}, p));
     }
     const bool burst = state.range(0) == 1;
     std::vector<std::pair<eng::AgentId, glm::vec3>> sends;

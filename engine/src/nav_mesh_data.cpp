@@ -43,7 +43,6 @@ struct TileResult {
 
 struct Layout {
     glm::vec3 bmin{0.0f}, bmax{0.0f};  // whole mesh
-    int tiles_x = 0, tiles_z = 0;
     int tile_size = 64;
     float tile_world = 0.0f;
 };
@@ -126,20 +125,20 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     }
 
     // Terrain triangles under the tile.
-    const HeightField& hf = *in.terrain;
-    const glm::vec3 o = in.terrain_origin;
-    float c = hf.cell_size();
-    int i0 =
-        std::clamp(static_cast<int>(std::floor((cfg.bmin[0] - o.x) / c)), 0, hf.samples_x() - 2);
-    int i1 =
-        std::clamp(static_cast<int>(std::floor((cfg.bmax[0] - o.x) / c)), 0, hf.samples_x() - 2);
-    int j0 =
-        std::clamp(static_cast<int>(std::floor((cfg.bmin[2] - o.z) / c)), 0, hf.samples_z() - 2);
-    int j1 =
-        std::clamp(static_cast<int>(std::floor((cfg.bmax[2] - o.z) / c)), 0, hf.samples_z() - 2);
-    bool overlaps_terrain = cfg.bmax[0] >= o.x && cfg.bmin[0] <= o.x + hf.size_x() &&
-                            cfg.bmax[2] >= o.z && cfg.bmin[2] <= o.z + hf.size_z();
-    if (overlaps_terrain) {
+    for (const NavTerrain& terrain : in.terrains) {
+        const HeightField& hf = *terrain.field;
+        const glm::vec3 o = terrain.origin;
+        if (cfg.bmax[0] < o.x || cfg.bmin[0] > o.x + hf.size_x() || cfg.bmax[2] < o.z ||
+            cfg.bmin[2] > o.z + hf.size_z())
+            continue;
+        float c = hf.cell_size();
+        auto cell = [](float v, float cs, int n) {
+            return std::clamp(static_cast<int>(std::floor(v / cs)), 0, n - 2);
+        };
+        int i0 = cell(cfg.bmin[0] - o.x, c, hf.samples_x()),
+            i1 = cell(cfg.bmax[0] - o.x, c, hf.samples_x());
+        int j0 = cell(cfg.bmin[2] - o.z, c, hf.samples_z()),
+            j1 = cell(cfg.bmax[2] - o.z, c, hf.samples_z());
         int vx = i1 - i0 + 2, vz = j1 - j0 + 2;
         std::vector<float> verts(static_cast<size_t>(vx * vz * 3));
         for (int j = 0; j < vz; ++j)
@@ -364,19 +363,26 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
         if (error) *error = why;
         return nullptr;
     };
-    if (!input.terrain || input.terrain->empty()) return fail("no terrain to build on");
+    std::vector<NavTerrain> terrains;
+    for (const NavTerrain& t : input.terrains)
+        if (t.field && !t.field->empty()) terrains.push_back(t);
+    if (terrains.empty()) return fail("no terrain to build on");
     NavBuildSettings s = settings_in;
     if (!(s.cell_size > 0.0f) || !(s.cell_height > 0.0f) || s.tile_size < 8 ||
         !(s.agent_height > 0.0f) || s.agent_radius < 0.0f || s.max_climb < 0.0f)
         return fail("invalid navigation build settings");
 
-    const HeightField& hf = *input.terrain;
     Layout layout;
-    layout.bmin = {input.terrain_origin.x, input.terrain_origin.y + hf.min_height() - 1.0f,
-                   input.terrain_origin.z};
-    layout.bmax = {input.terrain_origin.x + hf.size_x(),
-                   input.terrain_origin.y + hf.max_height() + s.agent_height + 1.0f,
-                   input.terrain_origin.z + hf.size_z()};
+    layout.bmin = glm::vec3(std::numeric_limits<float>::max());
+    layout.bmax = glm::vec3(-std::numeric_limits<float>::max());
+    for (const NavTerrain& t : terrains) {
+        const HeightField& hf = *t.field;
+        layout.bmin =
+            glm::min(layout.bmin, t.origin + glm::vec3(0.0f, hf.min_height() - 1.0f, 0.0f));
+        layout.bmax = glm::max(
+            layout.bmax, t.origin + glm::vec3(hf.size_x(), hf.max_height() + s.agent_height + 1.0f,
+                                              hf.size_z()));
+    }
     for (const Box& b : input.obstacles) {
         Aabb a = bounds(b);
         layout.bmin.y = std::min(layout.bmin.y, a.min.y);
@@ -384,30 +390,46 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
     }
     if ((layout.bmax.y - layout.bmin.y) / s.cell_height >= RC_SPAN_MAX_HEIGHT)
         return fail("the terrain is too tall for the cell height");
-    // Keep the tile count within what 32-bit polygon references can address.
+    // The tiles over some terrain, fewer than 32-bit polygon references can address.
+    std::vector<std::pair<int, int>> wanted;
     layout.tile_size = s.tile_size;
     for (;;) {
         layout.tile_world = layout.tile_size * s.cell_size;
-        layout.tiles_x = std::max(1, static_cast<int>(std::ceil(hf.size_x() / layout.tile_world)));
-        layout.tiles_z = std::max(1, static_cast<int>(std::ceil(hf.size_z() / layout.tile_world)));
-        if (layout.tiles_x * layout.tiles_z <= 4096) break;
+        wanted.clear();
+        for (const NavTerrain& t : terrains) {
+            glm::vec3 lo = t.origin - layout.bmin;
+            int x0 = static_cast<int>(std::floor(lo.x / layout.tile_world));
+            int z0 = static_cast<int>(std::floor(lo.z / layout.tile_world));
+            int x1 = std::max(
+                x0,
+                static_cast<int>(std::ceil((lo.x + t.field->size_x()) / layout.tile_world)) - 1);
+            int z1 = std::max(
+                z0,
+                static_cast<int>(std::ceil((lo.z + t.field->size_z()) / layout.tile_world)) - 1);
+            for (int z = z0; z <= z1; ++z)
+                for (int x = x0; x <= x1; ++x) wanted.push_back({z, x});
+        }
+        std::sort(wanted.begin(), wanted.end());
+        wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+        if (wanted.size() <= 4096) break;
         layout.tile_size *= 2;
     }
     s.tile_size = layout.tile_size;
-    int tiles = layout.tiles_x * layout.tiles_z;
+    int tiles = static_cast<int>(wanted.size());
+    NavBuildInput in{terrains, input.obstacles};
 
     std::vector<TileResult> results(static_cast<size_t>(tiles));
     int workers = s.threads;
     if (workers <= 0) {
         int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        workers = tiles >= 16 ? std::min(hw, tiles / 4) : 1;
+        workers = tiles >= 256 ? std::min(hw, tiles / 16) : 1;
     }
     workers = std::clamp(workers, 1, tiles);
     std::atomic<int> next{0};
     auto work = [&] {
         for (int k = next.fetch_add(1); k < tiles; k = next.fetch_add(1))
             results[static_cast<size_t>(k)] =
-                build_tile(input, s, layout, k % layout.tiles_x, k / layout.tiles_x);
+                build_tile(in, s, layout, wanted[k].second, wanted[k].first);
     };
     if (workers == 1) {
         work();
@@ -430,8 +452,7 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
 
     std::unique_ptr<NavMeshData> nav(new NavMeshData());
     nav->settings_ = s;
-    nav->terrain_ = input.terrain;
-    nav->terrain_origin_ = input.terrain_origin;
+    nav->terrains_ = std::move(terrains);
     nav->mesh_ = dtAllocNavMesh();
     nav->query_ = dtAllocNavMeshQuery();
     nav->filter_ = std::make_unique<dtQueryFilter>();
@@ -474,14 +495,20 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
 }
 
 float NavMeshData::surface_height(const glm::vec3& p) const {
-    if (!terrain_) return p.y;
-    float lx = p.x - terrain_origin_.x, lz = p.z - terrain_origin_.z;
-    if (!terrain_->contains(lx, lz)) return p.y;
-    float h = terrain_->height_at(lx, lz) + terrain_origin_.y;
     // The mesh follows the voxelised ground within about a voxel; anything farther off is another
-    // surface than the terrain.
+    // surface than a terrain.
     float tolerance = std::max(settings_.max_climb, 4.0f * settings_.cell_height);
-    return std::abs(p.y - h) <= tolerance ? h : p.y;
+    float best = p.y, off = tolerance;
+    for (const NavTerrain& t : terrains_) {
+        float lx = p.x - t.origin.x, lz = p.z - t.origin.z;
+        if (!t.field->contains(lx, lz)) continue;
+        float h = t.field->height_at(lx, lz) + t.origin.y;
+        if (std::abs(p.y - h) <= off) {
+            off = std::abs(p.y - h);
+            best = h;
+        }
+    }
+    return best;
 }
 
 bool NavMeshData::sample_within(const glm::vec3& point, const glm::vec3& half_extents,

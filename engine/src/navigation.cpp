@@ -140,19 +140,21 @@ void Navigation::build(Scene& scene) {
     mesh_.reset();
     mesh_scene_ = nullptr;
 
-    Terrain* terrain = nullptr;
-    scene.visit([&](GameObject& o) {
-        if (terrain || !o.active_in_hierarchy()) return;
-        if (auto* t = o.get_component<Terrain>(); t && t->data && t->enabled()) terrain = t;
-    });
-    if (!terrain) return;  // a scene without ground has no mesh (the menu, the start scene)
-
+    // The mesh is the scene's walkable ground as laid out, whatever is shown at load: every
+    // terrain, and every solid static collider standing on it (a level shown later has its mesh).
     NavBuildInput input;
-    input.terrain = terrain->data;
-    input.terrain_origin = terrain->transform().position();
-    if (auto* e = Engine::current_or_null())
-        for (Collider* c : PhysicsWorld::of(*e).static_solids(scene))
+    scene.visit([&](GameObject& o) {
+        if (auto* t = o.get_component<Terrain>(); t && t->data)
+            input.terrains.push_back({t->data, t->transform().position()});
+        for (auto* c : o.get_components<Collider>()) {
+            if (c->is_trigger() || !c->navigation_static) continue;
+            if (c->shape().kind == ShapeKind::Terrain || o.get_component_in_parent<Rigidbody>())
+                continue;
             input.obstacles.push_back(obstacle_box(c->world_shape()));
+        }
+    });
+    if (input.terrains.empty()) return;  // a scene without ground has no mesh (the menu, say)
+
     std::string error;
     mesh_ = NavMeshData::build(input, settings, &error);
     if (!mesh_) {

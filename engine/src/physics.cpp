@@ -407,17 +407,4 @@ bool PhysicsWorld::raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float m
     return true;
 }
 
-std::vector<Collider*> PhysicsWorld::static_solids(const Scene& scene) const {
-    std::vector<Collider*> out;
-    for (const auto& e : colliders_) {
-        if (!e.collider || e.body != kNoId || e.collider->is_trigger()) continue;
-        if (!e.collider->navigation_static || &e.collider->game_object().scene() != &scene)
-            continue;
-        if (e.collider->shape().kind == ShapeKind::Terrain) continue;
-        if (e.collider->game_object().get_component_in_parent<Rigidbody>()) continue;
-        out.push_back(e.collider);
-    }
-    return out;
-}
-
 }  // namespace eng

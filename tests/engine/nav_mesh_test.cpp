@@ -106,13 +106,37 @@ TEST(NavMeshBuild, RefusesWhatItCannotBuild) {
 
 TEST(NavMeshBuild, TooSteepGroundIsNotWalkable) {
     NavBuildInput in;
-    in.terrain = std::make_shared<HeightField>(HeightField::from_function(
-        41, 41, 1.0f, [](float x, float) { return x < 20.0f ? 0.0f : 2.0f * (x - 20.0f); }));
+    in.terrains.push_back({std::make_shared<HeightField>(HeightField::from_function(
+        41, 41, 1.0f, [](float x, float) { return x < 20.0f ? 0.0f : 2.0f * (x - 20.0f); }))});
     auto mesh = NavMeshData::build(in, {});
     ASSERT_NE(mesh, nullptr);
     glm::vec3 out;
     EXPECT_TRUE(mesh->sample_position({10, 0, 20}, 0.5f, out));
     EXPECT_FALSE(mesh->sample_position({30, 20, 20}, 0.5f, out));
+}
+
+TEST(NavMeshBuild, TerrainsFarApartEachGetTheirMesh) {
+    auto flat = [](float h) {
+        return std::make_shared<HeightField>(
+            HeightField::from_function(31, 31, 1.0f, [h](float, float) { return h; }));
+    };
+    NavBuildInput in;
+    in.terrains.push_back({flat(0.0f), {0, 0, 0}});
+    in.terrains.push_back({flat(5.0f), {1000, 0, 0}});
+    NavBuildSettings s;
+    s.threads = 1;
+    auto mesh = NavMeshData::build(in, s);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_LT(mesh->tile_count(), 16);  // none of the empty tiles between them
+    glm::vec3 out;
+    ASSERT_TRUE(mesh->sample_position({15, 1, 15}, 2.0f, out));
+    EXPECT_FLOAT_EQ(out.y, 0.0f);
+    ASSERT_TRUE(mesh->sample_position({1015, 6, 15}, 2.0f, out));
+    EXPECT_FLOAT_EQ(out.y, 5.0f);
+    EXPECT_FALSE(mesh->sample_position({500, 1, 15}, 20.0f, out));
+    std::vector<glm::vec3> corners;
+    ASSERT_TRUE(mesh->find_path({15, 0, 15}, {1015, 5, 15}, corners));
+    EXPECT_LT(corners.back().x, 40.0f);  // the way ends at the edge of the first one
 }
 
 // Tiles built on worker threads give the same mesh as one thread does.

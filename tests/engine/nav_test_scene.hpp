@@ -14,16 +14,16 @@ inline float rolling(float x, float z) {
 // 80 x 80 units, corner at (-40, 0, -40); the wall stands at the centre, 20 long along z.
 inline NavBuildInput walled_terrain() {
     NavBuildInput in;
-    in.terrain = std::make_shared<HeightField>(
-        HeightField::from_function(81, 81, 1.0f, [](float x, float z) { return rolling(x, z); }));
-    in.terrain_origin = {-40.0f, 0.0f, -40.0f};
+    in.terrains.push_back({std::make_shared<HeightField>(HeightField::from_function(
+                               81, 81, 1.0f, [](float x, float z) { return rolling(x, z); })),
+                           {-40.0f, 0.0f, -40.0f}});
     in.obstacles.push_back(Box{{0.0f, 4.0f, 0.0f}, {1.0f, 4.0f, 10.0f}, {}});
     return in;
 }
 
 inline float ground(const NavBuildInput& in, float x, float z) {
-    return in.terrain->height_at(x - in.terrain_origin.x, z - in.terrain_origin.z) +
-           in.terrain_origin.y;
+    const NavTerrain& t = in.terrains.front();
+    return t.field->height_at(x - t.origin.x, z - t.origin.z) + t.origin.y;
 }
 
 // Whether the segment a-b passes within `clearance` of the wall (on the ground plane).

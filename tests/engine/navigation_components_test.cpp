@@ -131,6 +131,26 @@ TEST_F(NavigationTest, AnAgentOnAnInactiveObjectCannotBeSentUntilShown) {
     EXPECT_LT(glm::distance(animal->transform().position(), on_ground(-8, 10)), 0.05f);
 }
 
+TEST_F(NavigationTest, GroundHiddenAtLoadHasItsMeshWhenShown) {
+    eng::GameObject* level = nullptr;
+    eng::NavMeshAgent* walker = nullptr;
+    load([&](Scene& s) {
+        level = &s.create("Level");
+        auto& g = s.create("Ground", level);
+        g.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+            eng::HeightField::from_function(41, 41, 1.0f, [](float, float) { return 2.0f; }));
+        auto& w = s.create("Walker", level);
+        w.transform().set_position({5, 2, 5});
+        walker = &w.add_component<eng::NavMeshAgent>();
+        level->set_active(false);
+    });
+    EXPECT_TRUE(eng::NavMesh::sample_position({20, 3, 20}, 2.0f).hit);
+    level->set_active(true);
+    ASSERT_TRUE(walker->set_destination({30, 2, 30}));
+    frames(64 * 12);  // 35 units at 3.5 a second
+    EXPECT_LT(glm::distance(walker->transform().position(), Vec3(30, 2, 30)), 0.05f);
+}
+
 TEST_F(NavigationTest, ASceneWithoutGroundHasNoMesh) {
     load([](Scene& s) { s.create("Menu").add_component<eng::NavMeshAgent>(); });
     eng::NavMeshHit hit = eng::NavMesh::sample_position({0, 0, 0}, 100.0f);

@@ -33,13 +33,22 @@ struct NavBuildSettings {
     float region_merge_size = 20.0f;
     float detail_sample_distance = 6.0f;   // in cells
     float detail_sample_max_error = 1.0f;  // in cell heights
-    int threads = 0;  // 0: as many as the machine has, on terrains large enough to profit
+    // Worker threads for the tiles; 0: as many as the machine has, on meshes of 256 tiles or more
+    // (smaller ones build on the calling thread).
+    int threads = 0;
 };
 
-// What the mesh is built from: one terrain (placed by its corner) and obstacles on it.
+// A terrain placed with its corner at `origin`.
+struct NavTerrain {
+    std::shared_ptr<const HeightField> field;
+    glm::vec3 origin{0.0f};
+};
+
+// What the mesh is built from: the terrains (one or several, apart or touching) and the obstacles
+// standing on them. Only the tiles over some terrain are built, so terrains far apart cost no more
+// than each on its own.
 struct NavBuildInput {
-    std::shared_ptr<const HeightField> terrain;
-    glm::vec3 terrain_origin{0.0f};
+    std::vector<NavTerrain> terrains;
     std::vector<Box> obstacles;
 };
 
@@ -64,7 +73,8 @@ class NavMeshData {
     bool find_path(const glm::vec3& from, const glm::vec3& to,
                    std::vector<glm::vec3>& corners) const;
 
-    // The mesh's height at a point on it: the terrain height where the point lies over the terrain.
+    // The mesh's height at a point on it: the height of the terrain under the point, where the
+    // point lies on one.
     float surface_height(const glm::vec3& on_mesh) const;
 
     const NavBuildSettings& settings() const { return settings_; }
@@ -83,8 +93,7 @@ class NavMeshData {
                        float& dist_sq) const;
 
     NavBuildSettings settings_;
-    std::shared_ptr<const HeightField> terrain_;
-    glm::vec3 terrain_origin_{0.0f};
+    std::vector<NavTerrain> terrains_;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
     std::unique_ptr<dtQueryFilter> filter_;

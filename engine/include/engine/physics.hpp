@@ -203,9 +203,6 @@ class PhysicsWorld : public EngineModule {
 
     bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float max_distance,
                  std::uint32_t layer_mask, const GameObject* ignore);
-    // The colliders of the given scene that are solid and static (no rigid body), for the
-    // navigation mesh.
-    std::vector<Collider*> static_solids(const Scene& scene) const;
 
   private:
     friend class Collider;
