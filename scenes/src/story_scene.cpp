@@ -7,12 +7,15 @@
 // The layout keeps every level winnable for a cheetah that runs at 14 units a second or more: the
 // rivals' paths are longer than the player's straight run to the goal, and the goals lie within
 // what the race limits allow.
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/height_field.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/story/agecutscene_sound.hpp"
@@ -34,6 +37,30 @@ using eng::Scene;
 using eng::Vec3;
 
 constexpr float kLevelSpacing = 1000;
+
+// Every level plays on the same flat plain, 240 wide and 420 long, from 40 behind its spawn
+// point; the paths' points lie on it.
+constexpr float kCell = 4;
+const std::shared_ptr<const eng::HeightField>& plain() {
+    static const auto field = std::make_shared<const eng::HeightField>(
+        eng::HeightField::from_function(61, 106, kCell, [](float, float) { return 0.0f; }));
+    return field;
+}
+
+// A trigger volume the player (or a rival) runs into.
+void trigger_box(GameObject& o, Vec3 size) {
+    auto& box = o.add_component<eng::BoxCollider>();
+    box.set_size(size);
+    box.set_trigger(true);
+}
+
+// A body moved by its own code rather than by forces, so it sets off triggers where it walks.
+void walking_body(GameObject& o) {
+    o.add_component<eng::Rigidbody>().set_is_kinematic(true);
+    auto& capsule = o.add_component<eng::CapsuleCollider>();
+    capsule.set_radius(0.5f);
+    capsule.set_direction(2);
+}
 
 GameObject& hidden(Scene& s, std::string name, GameObject* parent) {
     GameObject& o = s.create(std::move(name), parent);
@@ -94,8 +121,12 @@ struct Levels {
 GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float goal_z) {
     GameObject& root = hidden(s, "Level" + std::to_string(i), &parent);
     root.transform().set_position({kLevelSpacing * i, 0, 0});
-    at(s, "Ground", root, {0, 0, 150}).set_tag("Stone");
-    out.spawns.push_back(&at(s, "SpawnPoint", root, {0, 0, 0}));
+    GameObject& ground = at(s, "Ground", root, {-120, 0, -40});
+    ground.set_tag("Stone");
+    ground.add_component<eng::Terrain>().data = plain();
+    ground.add_component<eng::TerrainCollider>();
+    // The player's body rests half a unit above the ground.
+    out.spawns.push_back(&at(s, "SpawnPoint", root, {0, 0.5f, 0}));
     // The intro camera draws over the main camera while it is on, and moves by its animator.
     GameObject& camera = at(s, "IntroCamera", root, {0, 12, -20});
     camera.transform().look_at(root.transform().position() + Vec3(0, 0, 60));
@@ -104,7 +135,7 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     view.set_enabled(false);
     camera.add_component<eng::Animator>().state = "Fly over level " + std::to_string(i + 1);
     out.cameras.push_back(&camera);
-    at(s, "Goal", root, {0, 0, goal_z});
+    trigger_box(at(s, "Goal", root, {0, 1, goal_z}), {12, 4, 6});
     out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
     out.roots.push_back(&root);
     return root;
@@ -118,7 +149,12 @@ Levels levels(Scene& s) {
     GameObject& l0 = level_root(s, all, out, 0, 130);
     GameObject& checkpoints = s.create("Checkpoints", &l0);
     const Vec3 checks[] = {{0, 1, 25}, {10, 1, 50}, {-10, 1, 75}, {0, 1, 100}};
-    for (int i = 0; i < 4; ++i) at(s, "Checkpoint" + std::to_string(i), checkpoints, checks[i]);
+    for (int i = 0; i < 4; ++i) {
+        GameObject& c = at(s, "Checkpoint" + std::to_string(i), checkpoints, checks[i]);
+        auto& sphere = c.add_component<eng::SphereCollider>();
+        sphere.set_radius(2);
+        sphere.set_trigger(true);
+    }
     at(s, "EatingSpot", l0, {6, 0, 140});
     hidden(s, "EatingCheetah", &l0);
 
@@ -139,6 +175,7 @@ Levels levels(Scene& s) {
     GameObject& l3 = level_root(s, all, out, 3, 300);
     out.racer = &animal(s, "RaceTiger", l3, {6, 0, 0});
     out.racer->set_tag("race");
+    walking_body(*out.racer);
     path(s, "RacePath", l3, {{6, 0, 0}, {60, 0, 60}, {-40, 0, 140}, {60, 0, 220}, {0, 0, 300}});
 
     // 4: the partner waits ahead; the ending places the pair and the heart.
@@ -178,8 +215,10 @@ Levels levels(Scene& s) {
     GameObject& l8 = level_root(s, all, out, 8, 180);
     out.rival1 = &animal(s, "Rival1", l8, {6, 0, 0});
     out.rival2 = &animal(s, "Rival2", l8, {-6, 0, 0});
-    out.rival1->set_tag("race");
-    out.rival2->set_tag("race");
+    for (GameObject* rival : {out.rival1, out.rival2}) {
+        rival->set_tag("race");
+        walking_body(*rival);
+    }
     path(s, "Rival1Path", l8, {{6, 0, 0}, {50, 0, 50}, {-30, 0, 120}, {0, 0, 180}});
     path(s, "Rival2Path", l8, {{-6, 0, 0}, {-50, 0, 50}, {30, 0, 120}, {0, 0, 180}});
 
@@ -208,6 +247,13 @@ void build_story(Scene& s) {
     // The player wears the menu's skin on its body; the coat toggle recolours the same body.
     GameObject& player = s.create("Player");
     player.set_tag("Animal");
+    auto& rb = player.add_component<eng::Rigidbody>();
+    rb.set_mass(60);
+    rb.set_constraints(eng::kFreezeRotation);
+    auto& capsule = player.add_component<eng::CapsuleCollider>();
+    capsule.set_radius(0.5f);
+    capsule.set_direction(2);  // a cheetah lies along its facing
+    player.add_component<eng::Animator>();
     auto& body = s.create("Body", &player).add_component<eng::Renderer>();
     gm.allMaterials = skin_materials();
     body.set_shared_material(gm.allMaterials[0]);

@@ -110,6 +110,13 @@ TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
         EXPECT_EQ(eng::Camera::shown(), at("MainCamera")->get_component<eng::Camera>());
         EXPECT_EQ(text("Canvas/GamePlay/Clock"), level == 3 || level == 8 ? "00:00" : "00:01");
         EXPECT_EQ(shown("Canvas/GamePlay/HealthIcon"), level == 5);
+        // The player stands on the level's ground where it was put.
+        frames(64);
+        const eng::Vec3 spawn = at(root + "/SpawnPoint")->transform().position();
+        const eng::Vec3 stands = at("Player")->transform().position();
+        EXPECT_NEAR(stands.y, 0.5f, 0.05f);
+        EXPECT_NEAR(stands.x, spawn.x, 0.05f);
+        EXPECT_NEAR(stands.z, spawn.z, 0.05f);
     }
 }
 
