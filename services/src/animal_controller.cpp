@@ -185,20 +185,24 @@ void AnimalController::fixed_update() {
         body->set_velocity(v);
         return;
     }
-    // No body: walk the transform and keep it on the ground found under it.
+    // No body: walk the transform and keep it on the ground found under it. With no ground under
+    // it at all the player keeps its height: there is nothing to fall onto.
     pos += eng::Vec3(dir.x, 0.0f, dir.y) * speed * dt;
-    fall_speed_ -= kGravity * dt;
-    pos.y += fall_speed_ * dt;
     eng::RaycastHit hit;
-    eng::Vec3 from = pos + eng::Vec3(0, 2.0f, 0);
-    if (eng::Physics::raycast(from, {0, -1, 0}, hit, 2.0f, eng::Physics::kDefaultRaycastLayers,
-                              &game_object()) &&
-        fall_speed_ <= 0.0f) {
-        pos.y = hit.point.y;
+    if (eng::Physics::raycast(pos + eng::Vec3(0, 2.0f, 0), {0, -1, 0}, hit, eng::Physics::kInfinity,
+                              eng::Physics::kDefaultRaycastLayers, &game_object())) {
+        fall_speed_ -= kGravity * dt;
+        pos.y += fall_speed_ * dt;
+        if (pos.y <= hit.point.y) {
+            pos.y = hit.point.y;
+            fall_speed_ = 0.0f;
+            airborne_ = 0.0f;
+        } else {
+            airborne_ += dt;
+        }
+    } else {
         fall_speed_ = 0.0f;
         airborne_ = 0.0f;
-    } else {
-        airborne_ += dt;
     }
     t.set_position(pos);
 }

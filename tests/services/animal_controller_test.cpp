@@ -195,6 +195,28 @@ TEST_F(AnimalControllerTest, FrozenPositionAxesHoldThePlayerStill) {
     EXPECT_GT(player->transform().position().x, start.x + 4.0f);
 }
 
+TEST_F(EngineTest, WithoutABodyThePlayerWalksOnTheGroundOrKeepsItsHeightWithoutGround) {
+    eng::GameObject *on_slope = nullptr, *in_void = nullptr;
+    load([&](Scene& s) {
+        auto& t = s.create("Terrain");
+        t.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+            eng::HeightField::from_function(41, 41, 1.0f, [](float x, float) { return 0.5f * x; }));
+        t.add_component<eng::TerrainCollider>();
+        on_slope = &s.create("Walker");
+        on_slope->transform().set_position({10, 5.5f, 20});
+        on_slope->add_component<svc::AnimalController>();
+        in_void = &s.create("Floater");
+        in_void->transform().set_position({-50, 3, 0});
+        in_void->add_component<svc::AnimalController>();
+    });
+    eng::PlayerInput::of(engine).move = {1, 0};
+    frames(64);
+    Vec3 p = on_slope->transform().position();
+    EXPECT_NEAR(p.x, 15.0f, 0.1f);
+    EXPECT_NEAR(p.y, 0.5f * p.x, 0.01f);
+    EXPECT_NEAR(in_void->transform().position().y, 3.0f, 1e-5f);
+}
+
 TEST_F(AnimalControllerTest, CameraKeepsBehindThePlayerLookingAtIt) {
     build();
     input().move = {1, 0};
