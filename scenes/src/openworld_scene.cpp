@@ -17,6 +17,7 @@
 #include "game/openworld/Gamemanager_open.hpp"
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
+#include "services/animal_controller.hpp"
 
 namespace scenes {
 
@@ -107,10 +108,17 @@ void world(eng::Scene& s, Gamemanager_open& gm) {
     capsule.set_height(2.0f);
     capsule.set_direction(2);  // a cheetah lies along its facing
     player.add_component<eng::Animator>();
+    // The controls move the player through the character controller, which keeps the animator's
+    // "State" and "Mode"; the main camera follows it.
+    player.add_component<svc::AnimalController>();
     auto& body = s.create("Body", &player).add_component<eng::Renderer>();
     gm.allMaterials = skin_materials();
     body.set_shared_material(gm.allMaterials[0]);
     gm.playerSkin = &body;
+    eng::GameObject& camera = s.create("MainCamera");
+    camera.set_tag("MainCamera");
+    camera.add_component<eng::Camera>();
+    camera.add_component<svc::FollowCamera>().target = &player;
 
     // Roots for the open world's animals and offer zones.
     s.create("Animals");

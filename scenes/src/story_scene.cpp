@@ -26,6 +26,7 @@
 #include "game/story/texttyper.hpp"
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
+#include "services/animal_controller.hpp"
 
 namespace scenes {
 
@@ -264,6 +265,9 @@ void build_story(Scene& s) {
     GameObject& main_camera = s.create("MainCamera");
     main_camera.set_tag("MainCamera");
     main_camera.add_component<eng::Camera>();
+    // The controls move the player through the character controller; the main camera follows it.
+    player.add_component<svc::AnimalController>();
+    main_camera.add_component<svc::FollowCamera>().target = &player;
 
     Levels lv = levels(s);
     for (std::size_t i = 0; i < lv.roots.size(); ++i) {
