@@ -18,6 +18,7 @@
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
+#include "services/minimap.hpp"
 
 namespace scenes {
 
@@ -61,7 +62,7 @@ eng::Vec3 on_ground(float x, float z, float above = 0) {
     return {x, ground_height(x, z) + above, z};
 }
 
-void world(eng::Scene& s, Gamemanager_open& gm) {
+eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm) {
     eng::GameObject& terrain = s.create("Terrain");
     terrain.set_tag("Stone");
     constexpr int kSamples = 126;  // 4-unit cells
@@ -111,10 +112,12 @@ void world(eng::Scene& s, Gamemanager_open& gm) {
     // The controls move the player through the character controller, which keeps the animator's
     // "State" and "Mode"; the main camera follows it.
     player.add_component<svc::AnimalController>();
+    player.add_component<svc::MinimapMarker>().icon = "player";
     auto& body = s.create("Body", &player).add_component<eng::Renderer>();
     gm.allMaterials = skin_materials();
     body.set_shared_material(gm.allMaterials[0]);
     gm.playerSkin = &body;
+
     eng::GameObject& camera = s.create("MainCamera");
     camera.set_tag("MainCamera");
     camera.add_component<eng::Camera>();
@@ -123,6 +126,7 @@ void world(eng::Scene& s, Gamemanager_open& gm) {
     // Roots for the open world's animals and offer zones.
     s.create("Animals");
     s.create("Zones");
+    return player;
 }
 
 }  // namespace
@@ -131,7 +135,8 @@ void build_openworld(eng::Scene& s) {
     eng::GameObject& manager = s.create("Gamemanager");
     auto& gm = manager.add_component<Gamemanager_open>();
 
-    world(s, gm);
+    eng::GameObject& player = world(s, gm);
+    auto& controller = *player.get_component<svc::AnimalController>();
 
     // The ambient sounds play while their object is shown; the manager switches it.
     eng::AudioSource& ambient = sound(s, "DifferentSounds", nullptr, "jungle_ambience", 60);
@@ -156,14 +161,21 @@ void build_openworld(eng::Scene& s) {
     gm.playerHealth = &meter(s, "Health", hud);
     eng::GameObject& attack = s.create("AttackButton", &hud);
     attack.add_component<eng::Text>().text = "Attack";
+    // The controller takes the press first, so whatever else reacts to it sees the attack playing.
     auto& attack_trigger = attack.add_component<eng::EventTrigger>();
     attack_trigger.pointer_down.push_back(
+        {eng::Ref<eng::Behaviour>(&controller), "attack_press", {}});
+    attack_trigger.pointer_down.push_back(
         {eng::Ref<eng::Behaviour>(&gm), "Attack_Sounds", eng::make_clip("cheetah_roar", 1.5f)});
+    attack_trigger.pointer_up.push_back(
+        {eng::Ref<eng::Behaviour>(&controller), "attack_release", {}});
+    wire(kit::button(s, "JumpButton", hud, "Jump"), controller, "jump");
     s.create("SpecialAttacks", &hud);
     button(s, "PauseButton", hud, "Pause", gm, {"Pause"});
 
     eng::GameObject& minimap = s.create("Minimap", &canvas);
     image(s, "Map", minimap, "minimap");
+    minimap.add_component<svc::Minimap>();
     gm.minimap = &minimap;
 
     eng::GameObject& hurt = panel(s, "HurtImage", canvas, false);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/navigation.hpp"
 #include "engine/physics.hpp"
@@ -109,10 +110,11 @@ TEST_F(OpenWorldSceneTest, GroundCarriesTheNavigationMeshAroundTheRocksAndThePla
                 player.get_component<eng::CapsuleCollider>()->radius(), 0.05f);
 }
 
-TEST_F(OpenWorldSceneTest, AttackButtonPlaysTheRoarForOneSecond) {
+TEST_F(OpenWorldSceneTest, AttackButtonStartsTheAttackAndPlaysTheRoarForOneSecond) {
     auto* trigger = at("Canvas/HUD/AttackButton").get_component<eng::EventTrigger>();
     ASSERT_NE(trigger, nullptr);
     trigger->press();
+    EXPECT_EQ(at("Player").get_component<eng::Animator>()->get_integer("Mode"), 1001);
     auto* source = at("TigerSound").get_component<eng::AudioSource>();
     EXPECT_TRUE(source->is_playing());
     EXPECT_EQ(source->clip->name, "cheetah_roar");
