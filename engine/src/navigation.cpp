@@ -40,6 +40,43 @@ Box obstacle_box(const WorldShape& w) {
     return {};
 }
 
+// FNV-1a over everything a build reads: heights, placements, obstacles and settings.
+class Fingerprint {
+  public:
+    template <class T>
+    void add(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void bytes(const void* p, std::size_t n) {
+        auto* c = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h_ = (h_ ^ c[i]) * 1099511628211ull;
+    }
+    std::uint64_t value() const { return h_; }
+
+  private:
+    std::uint64_t h_ = 14695981039346656037ull;
+};
+
+std::uint64_t fingerprint(const NavBuildInput& in, const NavBuildSettings& s) {
+    Fingerprint f;
+    for (const NavTerrain& t : in.terrains) {
+        const HeightField& hf = *t.field;
+        f.add(t.origin);
+        f.add(hf.samples_x());
+        f.add(hf.samples_z());
+        f.add(hf.cell_size());
+        for (int j = 0; j < hf.samples_z(); ++j)
+            for (int i = 0; i < hf.samples_x(); ++i) f.add(hf.sample(i, j));
+    }
+    for (const Box& b : in.obstacles) {
+        f.add(b.center);
+        f.add(b.half_extents);
+        f.add(b.rotation);
+    }
+    f.add(s);
+    return f.value();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- NavMesh
@@ -155,8 +192,14 @@ void Navigation::build(Scene& scene) {
     });
     if (input.terrains.empty()) return;  // a scene without ground has no mesh (the menu, say)
 
+    std::uint64_t key = fingerprint(input, settings);
     std::string error;
-    mesh_ = NavMeshData::build(input, settings, &error);
+    if (last_mesh_ && key == last_input_)
+        mesh_ = last_mesh_;
+    else
+        mesh_ = NavMeshData::build(input, settings, &error);
+    last_mesh_ = mesh_;
+    last_input_ = key;
     if (!mesh_) {
         log::error("No navigation mesh for scene '" + scene.name() + "': " + error);
         return;

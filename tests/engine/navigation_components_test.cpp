@@ -151,6 +151,25 @@ TEST_F(NavigationTest, GroundHiddenAtLoadHasItsMeshWhenShown) {
     EXPECT_LT(glm::distance(walker->transform().position(), Vec3(30, 2, 30)), 0.05f);
 }
 
+TEST_F(NavigationTest, ASceneLoadedAgainGetsItsMeshBackAndAChangedOneIsBuiltAnew) {
+    build();
+    const eng::NavMeshData* first = eng::Navigation::of(engine).mesh();
+    ASSERT_NE(first, nullptr);
+    engine.load_scene_now("test");
+    EXPECT_EQ(eng::Navigation::of(engine).mesh(), first);
+    animal->set_active(true);
+    ASSERT_TRUE(agent->set_destination(on_ground(-8, 20)));
+    load(
+        [](Scene& s) {
+            auto& t = s.create("Terrain");
+            t.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+                eng::HeightField::from_function(41, 41, 1.0f, [](float, float) { return 1.0f; }));
+        },
+        "other");
+    EXPECT_NE(eng::Navigation::of(engine).mesh(), first);
+    EXPECT_TRUE(eng::NavMesh::sample_position({20, 1, 20}, 0.5f).hit);
+}
+
 TEST_F(NavigationTest, ASceneWithoutGroundHasNoMesh) {
     load([](Scene& s) { s.create("Menu").add_component<eng::NavMeshAgent>(); });
     eng::NavMeshHit hit = eng::NavMesh::sample_position({0, 0, 0}, 100.0f);

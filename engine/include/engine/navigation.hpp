@@ -3,6 +3,7 @@
 // terrain and the solid static colliders standing on it, and agents that walk it. Agents move
 // after the frame's updates, at the scaled frame delta, so they stand still while the game is
 // paused, and write their object's position (and, with `update_rotation`, its heading).
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -90,8 +91,12 @@ class Navigation : public EngineModule {
     void remove(NavMeshAgent& a);
     void place(NavMeshAgent& a);
 
-    std::unique_ptr<NavMeshData> mesh_;
+    std::shared_ptr<NavMeshData> mesh_;
     std::unique_ptr<NavAgents> agents_;
+    // The last mesh built and what it was built from: a scene loaded again (a restart) gets it
+    // back instead of waiting for the same build.
+    std::shared_ptr<NavMeshData> last_mesh_;
+    std::uint64_t last_input_ = 0;
     const Scene* mesh_scene_ = nullptr;
     std::vector<NavMeshAgent*> members_;
 };
