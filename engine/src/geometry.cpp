@@ -65,21 +65,28 @@ float segment_aabb_distance_sq(const glm::vec3& p, const glm::vec3& d, const glm
     return best;
 }
 
-bool segment_hits_triangle(const glm::vec3& p, const glm::vec3& q, const Triangle& t) {
-    glm::vec3 d = q - p;
+// Moller-Trumbore: where the line origin + t * direction crosses the triangle's plane inside the
+// triangle, from either side. False when it misses or runs parallel to it.
+bool line_triangle(const glm::vec3& origin, const glm::vec3& direction, const Triangle& t,
+                   float& at) {
     glm::vec3 e1 = t.b - t.a, e2 = t.c - t.a;
-    glm::vec3 s1 = glm::cross(d, e2);
-    float det = glm::dot(e1, s1);
+    glm::vec3 p = glm::cross(direction, e2);
+    float det = glm::dot(e1, p);
     if (std::abs(det) < 1e-12f) return false;
     float inv = 1.0f / det;
-    glm::vec3 s = p - t.a;
-    float u = glm::dot(s, s1) * inv;
+    glm::vec3 s = origin - t.a;
+    float u = glm::dot(s, p) * inv;
     if (u < 0.0f || u > 1.0f) return false;
-    glm::vec3 s2 = glm::cross(s, e1);
-    float v = glm::dot(d, s2) * inv;
+    glm::vec3 q = glm::cross(s, e1);
+    float v = glm::dot(direction, q) * inv;
     if (v < 0.0f || u + v > 1.0f) return false;
-    float k = glm::dot(e2, s2) * inv;
-    return k >= 0.0f && k <= 1.0f;
+    at = glm::dot(e2, q) * inv;
+    return true;
+}
+
+bool segment_hits_triangle(const glm::vec3& p, const glm::vec3& q, const Triangle& t) {
+    float at;
+    return line_triangle(p, q - p, t, at) && at >= 0.0f && at <= 1.0f;
 }
 
 // Separating-axis helper: projects the triangle (box-local) and the box onto `axis`.
@@ -375,21 +382,11 @@ bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_dist
 
 bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
              const Triangle& t, RayHit& hit) {
-    glm::vec3 e1 = t.b - t.a, e2 = t.c - t.a;
-    glm::vec3 n = glm::cross(e1, e2);
+    glm::vec3 n = glm::cross(t.b - t.a, t.c - t.a);
     if (glm::dot(n, direction) >= 0.0f) return false;  // parallel or from behind
-    glm::vec3 p = glm::cross(direction, e2);
-    float det = glm::dot(e1, p);
-    if (std::abs(det) < 1e-12f) return false;
-    float inv = 1.0f / det;
-    glm::vec3 s = origin - t.a;
-    float u = glm::dot(s, p) * inv;
-    if (u < 0.0f || u > 1.0f) return false;
-    glm::vec3 q = glm::cross(s, e1);
-    float v = glm::dot(direction, q) * inv;
-    if (v < 0.0f || u + v > 1.0f) return false;
-    float dist = glm::dot(e2, q) * inv;
-    if (dist < 0.0f || dist > max_distance) return false;
+    float dist;
+    if (!line_triangle(origin, direction, t, dist) || dist < 0.0f || dist > max_distance)
+        return false;
     hit.distance = dist;
     hit.point = origin + direction * dist;
     hit.normal = glm::normalize(n);

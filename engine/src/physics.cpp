@@ -159,22 +159,7 @@ void Rigidbody::add_force(Vec3 force, ForceMode mode) {
             w->scene().add_force(id_, force, mode);
             return;
         }
-    // Not simulated yet: keep it for the first step.
-    float inv_mass = local_.mass > 0.0f ? 1.0f / local_.mass : 0.0f;
-    switch (mode) {
-        case ForceMode::Force:
-            local_.force += force;
-            break;
-        case ForceMode::Acceleration:
-            local_.force += force * local_.mass;
-            break;
-        case ForceMode::Impulse:
-            local_.velocity_change += force * inv_mass;
-            break;
-        case ForceMode::VelocityChange:
-            local_.velocity_change += force;
-            break;
-    }
+    apply_force(local_, force, mode);  // not simulated yet: kept for the first step
 }
 
 void Rigidbody::on_enable() {

@@ -475,7 +475,10 @@ void PhysicsScene::remove_body(BodyId id) {
 
 void PhysicsScene::add_force(BodyId id, const glm::vec3& force, ForceMode mode) {
     if (id >= bodies_.size() || !bodies_[id].live) return;
-    BodyState& b = bodies_[id].state;
+    apply_force(bodies_[id].state, force, mode);
+}
+
+void apply_force(BodyState& b, const glm::vec3& force, ForceMode mode) {
     float inv_mass = b.mass > 0.0f ? 1.0f / b.mass : 0.0f;
     switch (mode) {
         case ForceMode::Force:

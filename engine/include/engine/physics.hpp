@@ -10,6 +10,7 @@
 // other side hears the exit; a destroyed collider's partners hear nothing, as there is no collider
 // left to name. Behaviours that are switched off hear nothing, unlike in some engines, so that
 // disabling a component really silences it.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>

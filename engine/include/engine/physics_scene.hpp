@@ -108,6 +108,9 @@ struct BodyState {
     glm::vec3 velocity_change{0.0f};  // from impulses, applied at the next step
 };
 
+// Adds a force to what the body takes at its next step.
+void apply_force(BodyState& body, const glm::vec3& force, ForceMode mode);
+
 struct TriggerEvent {
     enum class Kind : std::uint8_t { Enter, Exit };
     Kind kind;
