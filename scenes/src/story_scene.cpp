@@ -4,9 +4,9 @@
 // button and race countdown; and the sounds. Levels stand 1000 units apart along x, each laid out
 // along its own +z from its spawn point.
 //
-// The layout keeps every level winnable for a cheetah that runs at 14 units a second or more: the
-// rivals' paths are longer than the player's straight run to the goal, and the goals lie within
-// what the race limits allow.
+// The layout keeps every level winnable for a cheetah running at the controller's 11 units a
+// second: the rivals' paths take them longer than the player's straight run to the goal, and the
+// goals lie within what the race limits allow; the prey that flee run slower than that.
 #include <memory>
 #include <string>
 #include <vector>
@@ -172,12 +172,13 @@ Levels levels(Scene& s) {
     animal(s, "Goat", l2, {0, 0, 30});
     path(s, "GoatPath", l2, {{0, 0, 30}, {30, 0, 60}, {0, 0, 90}, {-30, 0, 120}, {0, 0, 150}});
 
-    // 3: a race to the goal 300 ahead; the rival's zigzag is 437 long, 22 s at its pace.
-    GameObject& l3 = level_root(s, all, out, 3, 300);
+    // 3: a race to the goal 200 ahead, 18 s for the player; the rival's zigzag of 444 takes it
+    // 22 s at its 20 units a second.
+    GameObject& l3 = level_root(s, all, out, 3, 200);
     out.racer = &animal(s, "RaceTiger", l3, {6, 0, 0});
     out.racer->set_tag("race");
     walking_body(*out.racer);
-    path(s, "RacePath", l3, {{6, 0, 0}, {60, 0, 60}, {-40, 0, 140}, {60, 0, 220}, {0, 0, 300}});
+    path(s, "RacePath", l3, {{6, 0, 0}, {70, 0, 50}, {-60, 0, 110}, {70, 0, 160}, {0, 0, 200}});
 
     // 4: the partner waits ahead; the ending places the pair and the heart.
     GameObject& l4 = level_root(s, all, out, 4, 125);
@@ -212,16 +213,17 @@ Levels levels(Scene& s) {
     hidden(s, "EatCamera", &l7);
     hidden(s, "EatCutscene", &l7);
 
-    // 8: two rivals race to the goal 180 ahead on paths of 240, 13 s at their pace.
-    GameObject& l8 = level_root(s, all, out, 8, 180);
+    // 8: two rivals race to the goal 120 ahead, 11 s for the player, on paths of 266 that take
+    // them 15 s at 18 units a second.
+    GameObject& l8 = level_root(s, all, out, 8, 120);
     out.rival1 = &animal(s, "Rival1", l8, {6, 0, 0});
     out.rival2 = &animal(s, "Rival2", l8, {-6, 0, 0});
     for (GameObject* rival : {out.rival1, out.rival2}) {
         rival->set_tag("race");
         walking_body(*rival);
     }
-    path(s, "Rival1Path", l8, {{6, 0, 0}, {50, 0, 50}, {-30, 0, 120}, {0, 0, 180}});
-    path(s, "Rival2Path", l8, {{-6, 0, 0}, {-50, 0, 50}, {30, 0, 120}, {0, 0, 180}});
+    path(s, "Rival1Path", l8, {{6, 0, 0}, {60, 0, 40}, {-60, 0, 80}, {0, 0, 120}});
+    path(s, "Rival2Path", l8, {{-6, 0, 0}, {-60, 0, 40}, {60, 0, 80}, {0, 0, 120}});
 
     // 9: four wild pigs; the level ends when all are gone.
     GameObject& l9 = level_root(s, all, out, 9, 200);
@@ -266,7 +268,7 @@ void build_story(Scene& s) {
     main_camera.set_tag("MainCamera");
     main_camera.add_component<eng::Camera>();
     // The controls move the player through the character controller; the main camera follows it.
-    player.add_component<svc::AnimalController>();
+    player.add_component<svc::AnimalController>().run_speed = 11;
     main_camera.add_component<svc::FollowCamera>().target = &player;
 
     Levels lv = levels(s);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/audio.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "scenes/scenes.hpp"
+#include "services/animal_controller.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -117,6 +119,36 @@ TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
         EXPECT_NEAR(stands.y, 0.5f, 0.05f);
         EXPECT_NEAR(stands.x, spawn.x, 0.05f);
         EXPECT_NEAR(stands.z, spawn.z, 0.05f);
+    }
+}
+
+// Both races can be won: the player's straight run to the goal at the controller's run speed
+// beats the rivals along their paths (20 and 18 units a second) and the race's limit, each by 2 s
+// at least.
+TEST_F(StorySceneTest, TheRacesCanBeWon) {
+    struct Race {
+        int level;
+        std::vector<std::string> paths;
+        float rival_speed, limit;
+    };
+    for (const Race& r :
+         {Race{3, {"RacePath"}, 20, 28}, Race{8, {"Rival1Path", "Rival2Path"}, 18, 15.6f}}) {
+        SCOPED_TRACE(r.level);
+        play(r.level);
+        const std::string root = "Levels/Level" + std::to_string(r.level);
+        const eng::Vec3 goal = at(root + "/Goal")->transform().position();
+        const float run = eng::distance(at(root + "/SpawnPoint")->transform().position(), goal) /
+                          at("Player")->get_component<svc::AnimalController>()->run_speed;
+        EXPECT_LT(run + 2, r.limit);
+        for (const auto& name : r.paths) {
+            const eng::Transform& path = at(root + "/" + name)->transform();
+            float length = 0;
+            for (std::size_t i = 1; i < path.child_count(); ++i)
+                length += eng::distance(path.child(i - 1)->position(), path.child(i)->position());
+            EXPECT_LT(run + 2, length / r.rival_speed) << name;
+            EXPECT_LT(eng::distance(path.child(path.child_count() - 1)->position(), goal), 3)
+                << name;
+        }
     }
 }
 
