@@ -27,6 +27,7 @@
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
+#include "services/minimap.hpp"
 
 namespace scenes {
 
@@ -83,10 +84,12 @@ eng::AudioSource& sound(Scene& s, std::string name, GameObject* parent, const st
 }
 
 // A path: its points are the children, in order.
-// An animal the scene animates: its animator runs the walk and idle states.
-GameObject& animal(Scene& s, std::string name, GameObject& level, Vec3 local) {
+// An animal the scene animates (its animator runs the walk and idle states), shown on the minimap.
+GameObject& animal(Scene& s, std::string name, GameObject& level, Vec3 local,
+                   const char* icon = "animal") {
     GameObject& o = at(s, std::move(name), level, local);
     o.add_component<eng::Animator>().state = "Idle";
+    o.add_component<svc::MinimapMarker>().icon = icon;
     return o;
 }
 
@@ -136,7 +139,9 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     view.set_enabled(false);
     camera.add_component<eng::Animator>().state = "Fly over level " + std::to_string(i + 1);
     out.cameras.push_back(&camera);
-    trigger_box(at(s, "Goal", root, {0, 1, goal_z}), {12, 4, 6});
+    GameObject& goal = at(s, "Goal", root, {0, 1, goal_z});
+    trigger_box(goal, {12, 4, 6});
+    goal.add_component<svc::MinimapMarker>().icon = "goal";
     out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
     out.roots.push_back(&root);
     return root;
@@ -161,8 +166,8 @@ Levels levels(Scene& s) {
 
     // 1: the parents lead to the cave; a resting cheetah lies by the start.
     GameObject& l1 = level_root(s, all, out, 1, 270);
-    out.father = &animal(s, "Father", l1, {4, 0, 8});
-    out.mother = &animal(s, "Mother", l1, {-4, 0, 8});
+    out.father = &animal(s, "Father", l1, {4, 0, 8}, "family");
+    out.mother = &animal(s, "Mother", l1, {-4, 0, 8}, "family");
     path(s, "FatherPath", l1, {{4, 0, 8}, {4, 0, 60}, {20, 0, 120}, {20, 0, 200}, {2, 0, 262}});
     path(s, "MotherPath", l1, {{-4, 0, 8}, {-4, 0, 60}, {12, 0, 120}, {12, 0, 200}, {-2, 0, 262}});
     hidden(s, "RestingCheetah", &l1).transform().set_local_position({-8, 0, 4});
@@ -175,14 +180,14 @@ Levels levels(Scene& s) {
     // 3: a race to the goal 200 ahead, 18 s for the player; the rival's zigzag of 444 takes it
     // 22 s at its 20 units a second.
     GameObject& l3 = level_root(s, all, out, 3, 200);
-    out.racer = &animal(s, "RaceTiger", l3, {6, 0, 0});
+    out.racer = &animal(s, "RaceTiger", l3, {6, 0, 0}, "rival");
     out.racer->set_tag("race");
     walking_body(*out.racer);
     path(s, "RacePath", l3, {{6, 0, 0}, {70, 0, 50}, {-60, 0, 110}, {70, 0, 160}, {0, 0, 200}});
 
     // 4: the partner waits ahead; the ending places the pair and the heart.
     GameObject& l4 = level_root(s, all, out, 4, 125);
-    animal(s, "Partner", l4, {0, 0, 120});
+    animal(s, "Partner", l4, {0, 0, 120}, "family");
     at(s, "TigerPosition", l4, {2, 0, 150});
     at(s, "HeartPosition", l4, {0, 3, 150});
     hidden(s, "Heart", &l4);
@@ -192,13 +197,13 @@ Levels levels(Scene& s) {
     // 5: the family by the start, the rhino a little way off.
     GameObject& l5 = level_root(s, all, out, 5, 200);
     GameObject& family = s.create("Family", &l5);
-    animal(s, "Member0", family, {-6, 0, 10});
-    animal(s, "Member1", family, {-9, 0, 12});
-    out.rhino = &animal(s, "Rhino", l5, {0, 0, 40});
+    animal(s, "Member0", family, {-6, 0, 10}, "family");
+    animal(s, "Member1", family, {-9, 0, 12}, "family");
+    out.rhino = &animal(s, "Rhino", l5, {0, 0, 40}, "rhino");
 
     // 6: the cub follows the player to the cave.
     GameObject& l6 = level_root(s, all, out, 6, 200);
-    animal(s, "Cub", l6, {-2.6f, 0, 0});
+    animal(s, "Cub", l6, {-2.6f, 0, 0}, "family");
     hidden(s, "CaveCutscene", &l6);
     hidden(s, "CaveCamera", &l6);
 
@@ -216,8 +221,8 @@ Levels levels(Scene& s) {
     // 8: two rivals race to the goal 120 ahead, 11 s for the player, on paths of 266 that take
     // them 15 s at 18 units a second.
     GameObject& l8 = level_root(s, all, out, 8, 120);
-    out.rival1 = &animal(s, "Rival1", l8, {6, 0, 0});
-    out.rival2 = &animal(s, "Rival2", l8, {-6, 0, 0});
+    out.rival1 = &animal(s, "Rival1", l8, {6, 0, 0}, "rival");
+    out.rival2 = &animal(s, "Rival2", l8, {-6, 0, 0}, "rival");
     for (GameObject* rival : {out.rival1, out.rival2}) {
         rival->set_tag("race");
         walking_body(*rival);
@@ -257,6 +262,7 @@ void build_story(Scene& s) {
     capsule.set_radius(0.5f);
     capsule.set_direction(2);  // a cheetah lies along its facing
     player.add_component<eng::Animator>();
+    player.add_component<svc::MinimapMarker>().icon = "player";
     auto& body = s.create("Body", &player).add_component<eng::Renderer>();
     gm.allMaterials = skin_materials();
     body.set_shared_material(gm.allMaterials[0]);
@@ -353,6 +359,7 @@ void build_story(Scene& s) {
 
     GameObject& minimap = s.create("Minimap", &canvas);
     minimap.add_component<eng::Image>().sprite = eng::make_sprite("minimap");
+    minimap.add_component<svc::Minimap>();
     gm.minimap = minimap;
 
     // Opening panels: the welcome of the first level, the age panel, the objective. Each keeps

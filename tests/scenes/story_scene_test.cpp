@@ -8,6 +8,7 @@
 #include "engine/ui.hpp"
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
+#include "services/minimap.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -112,6 +113,15 @@ TEST_F(StorySceneTest, EveryLevelOpensOnItsPanelsAndPlaysAfterTheSkip) {
         EXPECT_EQ(eng::Camera::shown(), at("MainCamera")->get_component<eng::Camera>());
         EXPECT_EQ(text("Canvas/GamePlay/Clock"), level == 3 || level == 8 ? "00:00" : "00:01");
         EXPECT_EQ(shown("Canvas/GamePlay/HealthIcon"), level == 5);
+        // The minimap tracks the player and the shown level's goal, none of the hidden levels.
+        int goals = 0, players = 0;
+        for (const auto& m : at("Canvas/Minimap")->get_component<svc::Minimap>()->markers()) {
+            goals += m.icon == "goal";
+            players += m.icon == "player";
+            EXPECT_TRUE(m.object->active_in_hierarchy());
+        }
+        EXPECT_EQ(goals, 1);
+        EXPECT_EQ(players, 1);
         // The player stands on the level's ground where it was put.
         frames(64);
         const eng::Vec3 spawn = at(root + "/SpawnPoint")->transform().position();
