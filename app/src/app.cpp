@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <iostream>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <thread>
 
 #include "app/executor.hpp"
@@ -75,34 +77,100 @@ int run_frames(eng::Engine& engine, const Options& o, std::ostream& err) {
     }
 }
 
+// Keeps a real-time run to its frame rate: a slow frame does not make the next ones rush.
+class Pacer {
+  public:
+    void wait(int rate) {
+        next_ += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(1.0 / rate));
+        const auto now = std::chrono::steady_clock::now();
+        if (next_ < now) next_ = now;
+        std::this_thread::sleep_until(next_);
+    }
+
+  private:
+    std::chrono::steady_clock::time_point next_ = std::chrono::steady_clock::now();
+};
+
+// Opens the front end and draws through it at the end of every frame; gives the terminal back
+// however the run ends, an escaping exception included.
+class OpenFrontend {
+  public:
+    OpenFrontend(eng::Engine& engine, FrontendMode mode)
+        : engine_(engine), frontend_(make_frontend(mode)) {
+        frontend_->open(engine_);
+        engine_.on_frame_end = [this] { frontend_->draw(engine_); };
+    }
+    ~OpenFrontend() {
+        engine_.on_frame_end = nullptr;
+        frontend_->close(engine_);
+    }
+    Frontend& operator*() { return *frontend_; }
+    Frontend* operator->() { return frontend_.get(); }
+
+  private:
+    eng::Engine& engine_;
+    std::unique_ptr<Frontend> frontend_;
+};
+
 int run_interactive(eng::Engine& engine, const Options& o, std::ostream& err) {
+    // The terminal is checked before the game starts, so a run without one costs nothing.
+    std::optional<OpenFrontend> frontend;
+    try {
+        frontend.emplace(engine, FrontendMode::Play);
+    } catch (const FrontendError& e) {
+        err << "cheetah: " << e.what() << '\n';
+        return kExitBadInput;
+    }
     start_game(engine);
-    std::unique_ptr<Frontend> frontend = make_frontend();
-    frontend->open(engine);
-    engine.on_frame_end = [&] { frontend->draw(engine); };
     FrameLoop loop(engine, 1.0 / o.fps, o.max_seconds);
     int code = kExitOk;
-    auto next = std::chrono::steady_clock::now();
-    while (frontend->poll_input(engine)) {
+    std::string problem;
+    Pacer pacer;
+    while ((*frontend)->poll_input(engine)) {
         const FrameStatus s = loop.step();
         if (s == FrameStatus::Stopped) code = 128 + stop_signal();
         if (s == FrameStatus::Broken) {
-            err << "cheetah: " << loop.problem() << '\n';
+            problem = loop.problem();
             code = kExitInternalCheck;
         }
         if (s != FrameStatus::Ran) break;
         // The game may ask for its own rate; otherwise --fps.
         const int rate =
             engine.device().target_frame_rate() > 0 ? engine.device().target_frame_rate() : o.fps;
-        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(1.0 / rate));
-        const auto now = std::chrono::steady_clock::now();
-        if (next < now) next = now;  // a slow frame does not make the next ones rush
-        std::this_thread::sleep_until(next);
+        pacer.wait(rate);
     }
-    engine.on_frame_end = nullptr;
-    frontend->close(engine);
+    frontend.reset();  // the message goes to the terminal the player gets back
+    if (!problem.empty()) err << "cheetah: " << problem << '\n';
     return code;
+}
+
+// A script run. Without --headless the script plays in the terminal at real speed for a person to
+// watch; it runs on the same fixed clock either way, so it passes or fails the same.
+int run_script(eng::Engine& engine, const Script& script, const Options& o, std::ostream& out,
+               std::ostream& err) {
+    std::optional<OpenFrontend> frontend;
+    std::ostringstream dumped;  // `dump` output waits until the screen is given back
+    ScriptRunnerOptions ro{1.0 / o.fps, o.max_seconds, [&] { start_game(engine); }, &out};
+    Pacer pacer;
+    if (!o.headless) {
+        try {
+            frontend.emplace(engine, FrontendMode::Watch);
+        } catch (const FrontendError& e) {
+            err << "cheetah: " << e.what() << '\n';
+            return kExitBadInput;
+        }
+        ro.out = &dumped;
+        ro.between_frames = [&] {
+            pacer.wait(o.fps);
+            return (*frontend)->poll_input(engine);
+        };
+    }
+    RunResult r = ScriptRunner(engine, std::move(ro)).run(script);
+    frontend.reset();
+    out << dumped.str();
+    if (!r.message.empty()) err << r.message << '\n';
+    return r.exit_code;
 }
 
 }  // namespace
@@ -115,17 +183,20 @@ std::chrono::system_clock::time_point headless_wall_clock_start() {
 std::unique_ptr<eng::Engine> build_engine(const Options& o, const RunContext& context,
                                           const nlohmann::json* settings,
                                           const std::string& settings_name) {
+    // A script gets the fixed clocks whether or not it is watched in the terminal, so that it
+    // plays the same either way.
+    const bool fixed = o.headless || o.script.has_value();
     std::unique_ptr<eng::FrameClock> clock;
-    if (o.headless)
+    if (fixed)
         clock = std::make_unique<eng::ManualFrameClock>(1.0 / o.fps);
     else
         clock = std::make_unique<eng::SteadyFrameClock>();
     auto engine = std::make_unique<eng::Engine>(std::move(clock));
     engine->set_prefs(eng::Preferences::open(context.data_dir / eng::Preferences::kFileName));
-    if (o.headless)
+    if (fixed)
         engine->set_wall_clock(std::make_unique<eng::ManualWallClock>(headless_wall_clock_start()));
     engine->random().seed(context.seed);
-    engine->device().set_link_mode(o.headless ? eng::LinkMode::RecordOnly : eng::LinkMode::Launch);
+    engine->device().set_link_mode(fixed ? eng::LinkMode::RecordOnly : eng::LinkMode::Launch);
     engine->add_module(std::make_unique<LinkReporter>(*engine));
     engine->on_scene_loaded = [](eng::Scene& s) { eng::log::info("Loaded scene " + s.name()); };
     for (const auto& install : engine_installers()) install(*engine, context);
@@ -182,7 +253,8 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
     LogToStream log_guard(err, o.verbose);
     eng::log::clear();  // `expect log` looks at this run's lines only
     register_modules();
-    RunContext context{data_dir, o.headless, o.seed.value_or(o.headless ? 0 : fresh_seed()),
+    const bool replayable = o.headless || o.script.has_value();
+    RunContext context{data_dir, o.headless, o.seed.value_or(replayable ? 0 : fresh_seed()),
                        o.verbose};
     context.unattended = o.headless && !o.script && !o.monkey_seconds;
     const std::string settings_name = o.settings ? o.settings->string() : std::string();
@@ -199,13 +271,7 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         install_stop_signals();
 
-        if (script) {
-            ScriptRunner runner(*engine,
-                                {1.0 / o.fps, o.max_seconds, [&] { start_game(*engine); }, &out});
-            RunResult r = runner.run(*script);
-            if (!r.message.empty()) err << r.message << '\n';
-            return r.exit_code;
-        }
+        if (script) return run_script(*engine, *script, o, out, err);
         if (o.monkey_seconds) {
             engine.reset();  // the monkey builds its own, and again after each quit
             double seconds = std::min(*o.monkey_seconds, o.max_seconds.value_or(*o.monkey_seconds));

@@ -1,6 +1,7 @@
 #include "app/executor.hpp"
 
 #include <cmath>
+#include <csignal>
 #include <iostream>
 #include <sstream>
 
@@ -168,6 +169,8 @@ bool ScriptRunner::advance(const Command& c, std::uint64_t n, const std::functio
             return fail(c, "stopped by signal " + std::to_string(stop_signal()),
                         128 + stop_signal());
         if (s == FrameStatus::Broken) return broken(c, loop_.problem());
+        if (options_.between_frames && !options_.between_frames())
+            return fail(c, "stopped from the terminal", 128 + SIGINT);
         if (!settle_pending()) return false;
         if (s == FrameStatus::Quit) {
             quit_ = true;

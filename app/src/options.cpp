@@ -95,7 +95,6 @@ Options parse_options(const std::vector<std::string>& args) {
         }
     }
     if (o.script && o.monkey_seconds) throw UsageError("--script and --monkey cannot be combined");
-    if (o.script && !o.headless) throw UsageError("--script needs --headless");
     if (o.monkey_seconds && !o.headless) throw UsageError("--monkey needs --headless");
     return o;
 }
@@ -103,11 +102,12 @@ Options parse_options(const std::vector<std::string>& args) {
 std::string usage_text() {
     return R"(Usage: cheetah [options]
 
-Runs the game. Without --headless it plays in real time.
+Runs the game. Without --headless it plays in the terminal in real time.
 
   --headless          step a fixed clock as fast as possible and draw nothing
   --fps N             frames per second of the fixed clock (1-1000, default 60)
-  --script FILE       headless: play FILE's input and check its expectations
+  --script FILE       play FILE's input and check its expectations (without
+                      --headless, in the terminal at real speed)
   --monkey S          headless: play S seconds of random input from the seed
   --seed N            seed of the game's random numbers (default 0 headless)
   --data-dir DIR      where preferences and service logs are kept

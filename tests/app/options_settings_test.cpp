@@ -50,7 +50,6 @@ TEST(OptionsTest, BadArgumentsSayWhichAndWhy) {
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--fast"}, "unknown option '--fast' (see --help)"},
         {{"game.script"}, "unexpected argument 'game.script' (see --help)"},
-        {{"--script", "a"}, "--script needs --headless"},
         {{"--monkey", "3"}, "--monkey needs --headless"},
         {{"--headless", "--monkey", "3", "--script", "a"},
          "--script and --monkey cannot be combined"},

@@ -33,6 +33,10 @@ struct ScriptRunnerOptions {
     std::function<void()> start;
     // Where `dump` writes (stdout when null).
     std::ostream* out = nullptr;
+    // After every frame, when set: a script watched in the terminal waits here for real time to
+    // catch up and reads the keys. Returning false stops the run where it is (exit 130, as for
+    // Ctrl-C): the person watching has had enough.
+    std::function<bool()> between_frames;
 };
 
 class ScriptRunner {

@@ -3,33 +3,47 @@
 // between frames and lets it draw at the end of every frame (Engine::on_frame_end); headless runs
 // have none.
 #include <memory>
+#include <stdexcept>
 
 #include "engine/engine.hpp"
 
 namespace app {
 
+// The front end cannot start (no terminal, an unknown terminal type): the run ends with the message
+// and exit code 2 before the game starts.
+class FrontendError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 class Frontend {
   public:
     virtual ~Frontend() = default;
-    // Before the first frame, once the engine and its first scene are set up.
+    // Before the first frame, once the engine is set up. Throws FrontendError.
     virtual void open(eng::Engine&) {}
     // Between frames: hand the player's input in (Engine::queue_input, eng::PlayerInput). Returns
     // false when the player asked to leave.
     virtual bool poll_input(eng::Engine&) = 0;
     // At the end of every frame.
     virtual void draw(eng::Engine&) = 0;
-    // After the last frame, before the engine goes away.
+    // After the last frame, before the engine goes away. Also done by the destructor when a run
+    // ends by an exception.
     virtual void close(eng::Engine&) {}
 };
 
-// Draws nothing and reads nothing: the interactive loop until a real front end lands.
+// Draws nothing and reads nothing.
 class NullFrontend final : public Frontend {
   public:
     bool poll_input(eng::Engine&) override { return true; }
     void draw(eng::Engine&) override {}
 };
 
-// The front end an interactive run uses.
-std::unique_ptr<Frontend> make_frontend();
+enum class FrontendMode {
+    Play,   // the player plays from the keyboard
+    Watch,  // a script plays; keys only zoom and stop it
+};
+
+// The front end an interactive run uses: the terminal.
+std::unique_ptr<Frontend> make_frontend(FrontendMode mode = FrontendMode::Play);
 
 }  // namespace app

@@ -1,0 +1,85 @@
+#pragma once
+// What the terminal shows, read from the engine's state once per drawn frame: the panels of the
+// retained UI with their texts, buttons and meters, the world around the player, the sounds that
+// are playing and a full-screen ad when one is up. Plain data plus Refs to the controls, so the
+// screen can be laid out and keys matched to buttons without touching the engine again.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "engine/device.hpp"
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+
+namespace app::term {
+
+// One line of a panel.
+struct Item {
+    enum class Kind { Text, Button, Hold, Slider, Image };
+    Kind kind = Kind::Text;
+    std::string label;               // the text, the control's label, or the image's caption
+    std::vector<std::string> marks;  // what a control shows on it (its lock, its badge, ...)
+    float fraction = 0;              // sliders: 0..1 of the range
+    std::string value;               // sliders: the value as shown
+    bool clickable = false;  // a button that takes a click now, a trigger that takes a press
+    bool dim = false;        // an image tinted dark (an unlit star), a control that is off
+    bool attack = false;     // the hold control the attack key presses
+    eng::Ref<eng::Button> button;
+    eng::Ref<eng::EventTrigger> trigger;
+};
+
+// An active object under a UI root whose subtree holds UI: one framed box on the screen.
+struct Panel {
+    std::string title;
+    std::vector<Item> items;
+};
+
+struct Mark {
+    enum class Kind { Water, Rock, Path, Checkpoint, Zone, Goal, Animal };
+    // How an animal behaves, which picks its colour: wanders freely, races the player, or is moved
+    // by the scene's animation.
+    enum class Breed { Animated, Wanderer, Racer };
+    Kind kind = Kind::Rock;
+    glm::vec2 position{0, 0};  // world x, z
+    float radius = 0;          // world units; 0 for a single cell
+    std::string name;
+    Breed breed = Breed::Animated;
+    std::optional<float> health;  // 0..1 when the animal carries a meter
+};
+
+struct World {
+    bool shown = false;  // a player or a camera is there to look from
+    bool has_player = false;
+    glm::vec2 player{0, 0};
+    glm::vec2 player_heading{0, 1};  // world x, z
+    glm::vec2 centre{0, 0};
+    glm::vec3 camera_forward{0, 0, 1};
+    bool ground = false;  // the scene has terrain
+    std::vector<Mark> marks;
+};
+
+struct ShownAd {
+    std::string kind;  // "Interstitial ad", "Rewarded video", ...
+    std::string network;
+    bool rewarded = false;
+};
+
+struct Snapshot {
+    std::string scene;
+    eng::Reachability network = eng::Reachability::ReachableViaLocalNetwork;
+    bool paused = false;  // time scale 0
+    std::vector<Panel> panels;
+    World world;
+    std::vector<std::string> sounds;  // clip names playing now, each once
+    bool sound_paused = false;
+    std::optional<ShownAd> ad;
+};
+
+Snapshot read_snapshot(eng::Engine& engine);
+
+// "local", "carrier", "none".
+const char* network_name(eng::Reachability r);
+
+}  // namespace app::term

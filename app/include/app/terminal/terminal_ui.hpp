@@ -1,0 +1,115 @@
+#pragma once
+// The terminal front end without the terminal: composes the screen for the engine's state into a
+// Grid and turns keys into the game's input. The curses layer (app/src/terminal/) only reads keys,
+// hands the grid's changed cells to the terminal and restores it; tests drive this class directly
+// with an exact clock.
+#include <string>
+#include <vector>
+
+#include <glm/glm.hpp>
+
+#include "app/terminal/grid.hpp"
+#include "app/terminal/layout.hpp"
+#include "app/terminal/map_view.hpp"
+#include "app/terminal/snapshot.hpp"
+#include "engine/engine.hpp"
+#include "engine/ui.hpp"
+
+namespace app::term {
+
+// Keys as the front end sees them: printable characters as themselves, the rest above 0xff.
+namespace key {
+inline constexpr int kTab = '\t';
+inline constexpr int kEnter = '\n';
+inline constexpr int kEscape = 27;
+inline constexpr int kUp = 0x100, kDown = 0x101, kLeft = 0x102, kRight = 0x103;
+inline constexpr int kShiftUp = 0x104, kShiftDown = 0x105, kShiftLeft = 0x106, kShiftRight = 0x107;
+inline constexpr int kBackTab = 0x108;
+}  // namespace key
+
+class TerminalUi {
+  public:
+    static constexpr int kMinWidth = 80;
+    static constexpr int kMinHeight = 24;
+    // A terminal reports key presses but no releases: a held key repeats, after a first pause of up
+    // to about half a second. Movement and attack stay held this long after the last press, so a
+    // held key moves without stutter and a let-go key stops soon after.
+    static constexpr double kMoveHold = 0.55;
+    static constexpr double kAttackHold = 0.45;
+
+    // `watch_only`: a script is playing; keys only zoom and quit.
+    explicit TerminalUi(bool watch_only = false);
+
+    // The screen for the engine's state now. Remembers the hot keys and the view it showed, which
+    // the following keys act on.
+    const Grid& compose(eng::Engine& engine, int width, int height, double now);
+    const Grid& grid() const { return grid_; }
+
+    // A key pressed at `now` (seconds on any steady clock). Returns false once the player has
+    // confirmed leaving the game.
+    bool key(eng::Engine& engine, int k, double now);
+    // Lets go of held movement and attack whose time is up and hands the held input to the game.
+    // Called before every frame.
+    void tick(eng::Engine& engine, double now);
+
+    // An error line to show on the status line for a while.
+    void note_error(std::string line, double now);
+
+    float units_per_column() const;
+
+  private:
+    struct Line {
+        std::string text;
+        Style style;
+    };
+    struct Box {
+        std::string title;
+        std::vector<Line> lines;
+        bool interactive = false;
+    };
+    enum Direction { kNorth, kSouth, kWest, kEast };
+
+    void click(eng::Engine& engine, const eng::Ref<eng::Button>& b);
+    bool act_on_ad(eng::Engine& engine, int k);
+    void hold(Direction d, bool run, double now);
+    void start_attack(eng::Engine& engine, double now);
+    void read_controls(const Snapshot& s);
+    std::vector<Box> boxes(const Snapshot& s, int inner_width);
+    void draw_status(const Snapshot& s, double now);
+    void draw_map(const Snapshot& s, Rect area);
+    void draw_ad(const ShownAd& ad, Rect area);
+    void draw_help(const Snapshot& s);
+    void draw_message(const std::vector<std::string>& lines, Rect area, const char* title);
+
+    bool watch_only_;
+    Grid grid_;
+    std::string scene_;
+    LetterBook letters_;
+    int zoom_ = 2;
+    glm::vec2 up_{0, 1};  // the world direction the last map showed as up
+
+    // What the last screen showed, for the keys.
+    struct HotKey {
+        char key;
+        eng::Ref<eng::Button> button;
+    };
+    std::vector<HotKey> hot_keys_;
+    std::vector<eng::Ref<eng::Button>> focus_order_;
+    eng::Ref<eng::Button> focus_;
+    eng::Ref<eng::Button> pause_, resume_;
+    eng::Ref<eng::EventTrigger> attack_trigger_;
+    bool ad_shown_ = false;
+    bool confirm_quit_ = false;
+
+    // Held input.
+    double held_until_[4] = {-1, -1, -1, -1};
+    bool run_ = false;
+    bool moving_ = false;
+    double attack_until_ = -1;
+    eng::Ref<eng::EventTrigger> pressed_trigger_;
+
+    std::string error_;
+    double error_until_ = -1;
+};
+
+}  // namespace app::term

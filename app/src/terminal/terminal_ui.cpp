@@ -1,0 +1,580 @@
+#include "app/terminal/terminal_ui.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "app/ad_driver.hpp"
+#include "engine/input.hpp"
+#include "services/mediation.hpp"
+
+namespace app::term {
+namespace {
+
+constexpr std::array<float, 5> kZoom = {0.5f, 1, 2, 4, 8};
+constexpr int kMaxInner = 36;  // widest box content, so a map keeps room beside the panels
+
+const Style kFrame{Color::Cyan};
+const Style kPlain{};
+const Style kDim{Color::Default, false, true};
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The game's own pause and resume buttons, by what they are called or what they say.
+bool named(const Item& it, const std::string& word) {
+    const auto* b = it.button.get();
+    return b && (lower(b->game_object().name()).find(word) != std::string::npos ||
+                 lower(it.label) == word);
+}
+
+std::string join(const std::vector<std::string>& parts, const char* sep) {
+    std::string out;
+    for (const auto& p : parts) out += (out.empty() ? "" : sep) + p;
+    return out;
+}
+
+Style mark_style(const Mark& m) {
+    switch (m.kind) {
+        case Mark::Kind::Water:
+            return {Color::Blue};
+        case Mark::Kind::Rock:
+            return {Color::White};
+        case Mark::Kind::Path:
+            return kDim;
+        case Mark::Kind::Checkpoint:
+            return {Color::Yellow, true};
+        case Mark::Kind::Zone:
+            return {Color::Green, true};
+        case Mark::Kind::Goal:
+            return {Color::Yellow, true};
+        case Mark::Kind::Animal:
+            switch (m.breed) {
+                case Mark::Breed::Racer:
+                    return {Color::Magenta, true};
+                case Mark::Breed::Wanderer:
+                    return {Color::Cyan, true};
+                case Mark::Breed::Animated:
+                    return {Color::Red, true};
+            }
+    }
+    return kPlain;
+}
+
+char mark_char(Mark::Kind k) {
+    switch (k) {
+        case Mark::Kind::Water:
+            return '~';
+        case Mark::Kind::Rock:
+            return '#';
+        case Mark::Kind::Path:
+            return ':';
+        case Mark::Kind::Checkpoint:
+            return 'o';
+        case Mark::Kind::Zone:
+            return '$';
+        case Mark::Kind::Goal:
+            return '*';
+        case Mark::Kind::Animal:
+            return '?';
+    }
+    return '?';
+}
+
+}  // namespace
+
+TerminalUi::TerminalUi(bool watch_only) : watch_only_(watch_only) {}
+
+float TerminalUi::units_per_column() const {
+    return kZoom[static_cast<std::size_t>(zoom_)];
+}
+
+void TerminalUi::note_error(std::string line, double now) {
+    error_ = std::move(line);
+    error_until_ = now + 6;
+}
+
+// ---------------------------------------------------------------------------------------- keys
+
+void TerminalUi::click(eng::Engine& engine, const eng::Ref<eng::Button>& b) {
+    if (!b || !b->accepts_click()) return;
+    engine.queue_input([b] {
+        if (b) b->click();
+    });
+}
+
+bool TerminalUi::act_on_ad(eng::Engine& engine, int k) {
+    AdAction action;
+    if (k == 'c' || k == 'C' || k == key::kEscape)
+        action = AdAction::Close;
+    else if (k == key::kEnter || k == '\r' || k == 'e' || k == 'E')
+        action = AdAction::Complete;
+    else if (k == 'x' || k == 'X')
+        action = AdAction::Fail;
+    else
+        return false;
+    if (AdDriver* driver = ad_driver(engine)) {
+        std::string why;
+        driver->act(action, why);
+        return true;
+    }
+    // Without a driver the simulated network's own controls end the ad, as a player's tap would.
+    if (auto* sdk = engine.module<svc::MediationSdk>()) {
+        if (action == AdAction::Close) sdk->close_shown_ad();
+        if (action == AdAction::Complete) sdk->complete_shown_ad();
+        if (action == AdAction::Fail) sdk->fail_shown_ad();
+    }
+    return true;
+}
+
+void TerminalUi::hold(Direction d, bool run, double now) {
+    held_until_[d] = now + kMoveHold;
+    // A press the other way turns round at once rather than stopping.
+    static constexpr Direction opposite[] = {kSouth, kNorth, kEast, kWest};
+    held_until_[opposite[d]] = -1;
+    run_ = run;
+}
+
+void TerminalUi::start_attack(eng::Engine& engine, double now) {
+    auto& in = eng::PlayerInput::of(engine);
+    if (attack_until_ < 0) {
+        in.attack_held = true;
+        if (attack_trigger_) {
+            pressed_trigger_ = attack_trigger_;
+            engine.queue_input([t = attack_trigger_] {
+                if (t) t->press();
+            });
+        }
+    }
+    attack_until_ = now + kAttackHold;
+}
+
+bool TerminalUi::key(eng::Engine& engine, int k, double now) {
+    if (confirm_quit_) {
+        confirm_quit_ = false;
+        return !(k == 'y' || k == 'Y');
+    }
+    if (k == 'q' || k == 'Q') {
+        confirm_quit_ = true;
+        return true;
+    }
+    if (k == '+' || k == '=') zoom_ = std::max(0, zoom_ - 1);
+    if (k == '-' || k == '_') zoom_ = std::min(static_cast<int>(kZoom.size()) - 1, zoom_ + 1);
+    if (watch_only_) return true;
+    if (ad_shown_) {
+        act_on_ad(engine, k);
+        return true;  // the ad covers the game: nothing else takes keys
+    }
+    auto& in = eng::PlayerInput::of(engine);
+    switch (k) {
+        case key::kUp:
+        case 'w':
+            hold(kNorth, false, now);
+            break;
+        case key::kDown:
+        case 's':
+            hold(kSouth, false, now);
+            break;
+        case key::kLeft:
+        case 'a':
+            hold(kWest, false, now);
+            break;
+        case key::kRight:
+        case 'd':
+            hold(kEast, false, now);
+            break;
+        case key::kShiftUp:
+        case 'W':
+            hold(kNorth, true, now);
+            break;
+        case key::kShiftDown:
+        case 'S':
+            hold(kSouth, true, now);
+            break;
+        case key::kShiftLeft:
+        case 'A':
+            hold(kWest, true, now);
+            break;
+        case key::kShiftRight:
+        case 'D':
+            hold(kEast, true, now);
+            break;
+        case ' ':
+            in.jump_pressed = true;
+            break;
+        case 'f':
+        case 'F':
+            start_attack(engine, now);
+            break;
+        case 'n':
+        case 'N': {
+            auto& device = engine.device();
+            switch (device.reachability()) {
+                case eng::Reachability::ReachableViaLocalNetwork:
+                    device.set_reachability(eng::Reachability::ReachableViaCarrier);
+                    break;
+                case eng::Reachability::ReachableViaCarrier:
+                    device.set_reachability(eng::Reachability::NotReachable);
+                    break;
+                case eng::Reachability::NotReachable:
+                    device.set_reachability(eng::Reachability::ReachableViaLocalNetwork);
+                    break;
+            }
+            break;
+        }
+        case 'p':
+        case 'P':
+            click(engine, resume_ ? resume_ : pause_);
+            break;
+        case key::kTab:
+        case key::kBackTab: {
+            if (focus_order_.empty()) break;
+            const auto n = static_cast<long>(focus_order_.size());
+            auto it = std::find(focus_order_.begin(), focus_order_.end(), focus_);
+            long i = it == focus_order_.end() ? (k == key::kTab ? -1 : n)
+                                              : static_cast<long>(it - focus_order_.begin());
+            i = (i + (k == key::kTab ? 1 : n - 1)) % n;
+            focus_ = focus_order_[static_cast<std::size_t>(i)];
+            break;
+        }
+        case key::kEnter:
+        case '\r':
+            if (focus_ &&
+                std::find(focus_order_.begin(), focus_order_.end(), focus_) != focus_order_.end())
+                click(engine, focus_);
+            else if (focus_order_.size() == 1)
+                click(engine, focus_order_.front());
+            break;
+        default:
+            for (const auto& h : hot_keys_)
+                if (h.key == k) click(engine, h.button);
+            break;
+    }
+    return true;
+}
+
+void TerminalUi::tick(eng::Engine& engine, double now) {
+    if (watch_only_) return;
+    if (attack_until_ >= 0 && now >= attack_until_) {
+        attack_until_ = -1;
+        eng::PlayerInput::of(engine).attack_held = false;
+        if (pressed_trigger_)
+            engine.queue_input([t = pressed_trigger_] {
+                if (t) t->release();
+            });
+        pressed_trigger_.reset();
+    }
+    glm::vec2 screen(0, 0);
+    if (held_until_[kNorth] > now) screen.y += 1;
+    if (held_until_[kSouth] > now) screen.y -= 1;
+    if (held_until_[kEast] > now) screen.x += 1;
+    if (held_until_[kWest] > now) screen.x -= 1;
+    const bool held = screen != glm::vec2(0, 0);
+    if (!held && !moving_) return;  // leaves the input alone while nothing is held
+    auto& in = eng::PlayerInput::of(engine);
+    if (held) {
+        const glm::vec2 right(up_.y, -up_.x);
+        in.move = glm::normalize(screen.x * right + screen.y * up_);
+        in.run = run_;
+    } else {
+        in.move = {0, 0};
+        in.run = false;
+    }
+    moving_ = held;
+}
+
+// ------------------------------------------------------------------------------------- drawing
+
+void TerminalUi::read_controls(const Snapshot& s) {
+    hot_keys_.clear();
+    focus_order_.clear();
+    pause_.reset();
+    resume_.reset();
+    attack_trigger_.reset();
+    ad_shown_ = s.ad.has_value();
+    std::vector<bool> clickable;
+    std::vector<const Item*> buttons;
+    for (const auto& p : s.panels)
+        for (const auto& it : p.items) {
+            if (it.kind == Item::Kind::Hold && it.attack && it.clickable && !attack_trigger_)
+                attack_trigger_ = it.trigger;
+            if (it.kind != Item::Kind::Button) continue;
+            buttons.push_back(&it);
+            clickable.push_back(it.clickable);
+            if (!it.clickable) continue;
+            focus_order_.push_back(it.button);
+            if (!pause_ && named(it, "pause")) pause_ = it.button;
+            if (!resume_ && named(it, "resume")) resume_ = it.button;
+        }
+    if (watch_only_) return;  // the script clicks; no key does
+    const auto keys = assign_hot_keys(clickable);
+    for (std::size_t i = 0; i < buttons.size(); ++i)
+        if (keys[i]) hot_keys_.push_back({keys[i], buttons[i]->button});
+    if (focus_ && std::find(focus_order_.begin(), focus_order_.end(), focus_) == focus_order_.end())
+        focus_.reset();
+}
+
+std::vector<TerminalUi::Box> TerminalUi::boxes(const Snapshot& s, int inner) {
+    std::vector<Box> out;
+    auto add = [&](Box& box, const std::string& text, Style st, int indent) {
+        const auto wrapped = wrap(printable(text), inner - indent);
+        for (std::size_t i = 0; i < wrapped.size(); ++i)
+            box.lines.push_back(
+                {(i == 0 ? std::string() : std::string(static_cast<std::size_t>(indent), ' ')) +
+                     wrapped[i],
+                 st});
+    };
+    for (const auto& p : s.panels) {
+        Box box{p.title};
+        for (const auto& it : p.items) {
+            switch (it.kind) {
+                case Item::Kind::Text:
+                    add(box, it.label, kPlain, 0);
+                    break;
+                case Item::Kind::Image:
+                    add(box, it.label, it.dim ? kDim : kPlain, 0);
+                    break;
+                case Item::Kind::Slider: {
+                    const int bar = 10;
+                    const int full = static_cast<int>(std::lround(it.fraction * bar));
+                    std::string text =
+                        it.label + " [" + std::string(static_cast<std::size_t>(full), '#') +
+                        std::string(static_cast<std::size_t>(bar - full), '.') + "] " + it.value;
+                    add(box, text, {Color::Green}, 0);
+                    break;
+                }
+                case Item::Kind::Button: {
+                    char k = 0;
+                    for (const auto& h : hot_keys_)
+                        if (h.button == it.button.get()) k = h.key;
+                    std::string text = std::string("[") + (k ? k : ' ') + "] " + it.label;
+                    if (!it.marks.empty()) text += " " + join(it.marks, " ");
+                    Style st = it.clickable ? Style{Color::Default, true} : kDim;
+                    if (it.dim) st.dim = true;
+                    if (it.clickable && focus_ && focus_ == it.button.get()) st.reverse = true;
+                    if (it.clickable) box.interactive = true;
+                    add(box, text, st, 4);
+                    break;
+                }
+                case Item::Kind::Hold: {
+                    const bool keyed = it.attack && it.clickable && !watch_only_;
+                    std::string text = std::string(keyed ? "[F] " : "( ) ") + it.label + " (hold)";
+                    if (!it.marks.empty()) text += " " + join(it.marks, " ");
+                    add(box, text, keyed ? Style{Color::Default, true} : kDim, 4);
+                    break;
+                }
+            }
+        }
+        if (!box.lines.empty()) out.push_back(std::move(box));
+    }
+    return out;
+}
+
+void TerminalUi::draw_status(const Snapshot& s, double now) {
+    const Style bar{Color::Default, true, false, true};
+    grid_.fill({0, 0, grid_.width(), 1}, ' ', bar);
+    std::string left = " Cheetah Family | " + (s.scene.empty() ? "(no scene)" : s.scene) +
+                       " | network " + network_name(s.network);
+    if (s.paused) left += " | PAUSED";
+    grid_.text(0, 0, left, bar);
+    if (error_until_ > now && !error_.empty()) {
+        const int room = grid_.width() - static_cast<int>(left.size()) - 3;
+        if (room > 8) {
+            std::string e = "! " + error_;
+            if (static_cast<int>(e.size()) > room) e.resize(static_cast<std::size_t>(room));
+            grid_.text(grid_.width() - static_cast<int>(e.size()) - 1, 0, e,
+                       {Color::Red, true, false, true});
+        }
+    }
+}
+
+void TerminalUi::draw_map(const Snapshot& s, Rect area) {
+    const World& w = s.world;
+    const MapView view = MapView::looking(area, w.centre, w.camera_forward, units_per_column());
+    up_ = view.up;
+    const float u = view.units_per_column;
+
+    // The ground: a dotted lattice fixed to the world, so the map is seen to move under the player.
+    // A dot goes in the cell whose span holds a lattice crossing (half-open spans: one cell each).
+    if (w.ground) {
+        const float spacing = std::max(8.0f, 4 * u);
+        auto crosses = [spacing](float at, float half) {
+            return std::floor((at + half) / spacing) != std::floor((at - half) / spacing);
+        };
+        // How far a cell reaches along world x and z, whichever way the view is turned.
+        const glm::vec2 right = view.right();
+        const float reach_x = std::abs(right.x) * u * 0.5f + std::abs(view.up.x) * u;
+        const float reach_z = std::abs(right.y) * u * 0.5f + std::abs(view.up.y) * u;
+        for (int r = area.y; r < area.bottom(); ++r)
+            for (int c = area.x; c < area.right(); ++c) {
+                const glm::vec2 p = view.to_world(c, r);
+                if (crosses(p.x, reach_x) && crosses(p.y, reach_z))
+                    grid_.put(c, r, '.', {Color::Green, false, true});
+            }
+    }
+    // Areas first (water, rocks), then points, then animals, then the player on top.
+    auto area_mark = [&](const Mark& m) {
+        const glm::ivec2 mid = view.to_cell(m.position);
+        const int rc = static_cast<int>(std::ceil(m.radius / u)) + 1;
+        const int rr = static_cast<int>(std::ceil(m.radius / (2 * u))) + 1;
+        bool any = false;
+        for (int r = mid.y - rr; r <= mid.y + rr; ++r)
+            for (int c = mid.x - rc; c <= mid.x + rc; ++c) {
+                if (!view.visible({c, r})) continue;
+                if (glm::distance(view.to_world(c, r), m.position) > m.radius) continue;
+                grid_.put(c, r, mark_char(m.kind), mark_style(m));
+                any = true;
+            }
+        if (!any && view.visible(mid)) grid_.put(mid.x, mid.y, mark_char(m.kind), mark_style(m));
+    };
+    for (const auto& m : w.marks)
+        if (m.kind == Mark::Kind::Water || m.kind == Mark::Kind::Rock) area_mark(m);
+    for (const auto& m : w.marks) {
+        if (m.kind == Mark::Kind::Water || m.kind == Mark::Kind::Rock ||
+            m.kind == Mark::Kind::Animal)
+            continue;
+        const glm::ivec2 cell = view.to_cell(m.position);
+        if (view.visible(cell))
+            grid_.put(cell.x, cell.y, mark_char(m.kind), mark_style(m));
+        else if (m.kind == Mark::Kind::Goal) {
+            // The goal is worth knowing about even when it lies beyond the edge.
+            const glm::ivec2 e = view.edge_towards(cell);
+            Style st = mark_style(m);
+            st.reverse = true;
+            grid_.put(e.x, e.y, '*', st);
+        }
+    }
+    for (const auto& m : w.marks) {
+        if (m.kind != Mark::Kind::Animal) continue;
+        const glm::ivec2 cell = view.to_cell(m.position);
+        if (!view.visible(cell)) continue;
+        grid_.put(cell.x, cell.y, letters_.letter_for(m.name), mark_style(m));
+        if (m.health && view.visible({cell.x + 1, cell.y})) {
+            const float h = *m.health;
+            if (h > 0.66f)
+                grid_.put(cell.x + 1, cell.y, '+', {Color::Green});
+            else if (h > 0.33f)
+                grid_.put(cell.x + 1, cell.y, '~', {Color::Yellow});
+            else
+                grid_.put(cell.x + 1, cell.y, '!', {Color::Red, true});
+        }
+    }
+    if (w.has_player) {
+        const glm::ivec2 cell = view.to_cell(w.player);
+        grid_.put(cell.x, cell.y, heading_arrow(view.to_screen_direction(w.player_heading)),
+                  {Color::Yellow, true, false, true});
+    }
+    char scale[32];
+    std::snprintf(scale, sizeof scale, " %g m/col ", static_cast<double>(u));
+    grid_.text(area.x, area.bottom() - 1, scale, kDim);
+}
+
+void TerminalUi::draw_message(const std::vector<std::string>& lines, Rect area, const char* title) {
+    int w = 0;
+    for (const auto& l : lines) w = std::max(w, static_cast<int>(l.size()));
+    w = std::min(w + 4, area.w);
+    const int h = std::min(static_cast<int>(lines.size()) + 2, area.h);
+    const Rect r{area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
+    grid_.frame(r, title, {Color::Yellow, true});
+    for (int i = 0; i < h - 2; ++i)
+        grid_.text(r.x + 2, r.y + 1 + i, lines[static_cast<std::size_t>(i)], {}, w - 4);
+}
+
+void TerminalUi::draw_ad(const ShownAd& ad, Rect area) {
+    const Rect r{area.x + 2, area.y + 1, area.w - 4, area.h - 2};
+    const Style st{Color::Magenta, true};
+    grid_.frame(r, "AD", st);
+    std::vector<std::pair<std::string, Style>> lines = {
+        {ad.kind, {Color::Default, true}},
+        {ad.network.empty() ? std::string() : "from " + ad.network, kPlain},
+        {"", kPlain},
+        {std::string("C / Esc   close it") + (ad.rewarded ? " (no reward)" : ""), kPlain},
+        {std::string("Enter     watch it to the end") + (ad.rewarded ? " (earns the reward)" : ""),
+         kPlain},
+        {"X         make it fail to show", kDim},
+    };
+    if (watch_only_) lines.resize(2);
+    const int top = r.y + std::max(1, (r.h - static_cast<int>(lines.size())) / 2);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const auto& [text, style] = lines[i];
+        const int x = r.x + std::max(2, (r.w - 36) / 2);
+        grid_.text(x, top + static_cast<int>(i), text, style, r.right() - 1 - x);
+    }
+}
+
+void TerminalUi::draw_help(const Snapshot& s) {
+    std::vector<std::string> parts;
+    if (watch_only_) {
+        parts = {"Watching a script", "+/- zoom", "Q quit"};
+    } else if (s.ad) {
+        parts = {"C close the ad", "Enter watch to the end", "X make it fail", "Q quit"};
+    } else {
+        if (s.world.shown) parts = {"WASD/arrows move", "Shift run", "Space jump", "F attack"};
+        parts.push_back(s.world.shown ? "Tab/Enter" : "[key] or Tab/Enter: buttons");
+        if (pause_ || resume_) parts.push_back("P pause");
+        parts.push_back("N net");
+        if (s.world.shown && grid_.width() >= 90) parts.push_back("+/- zoom");
+        parts.push_back("Q quit");
+    }
+    std::string line = join(parts, "  ");
+    if (static_cast<int>(line.size()) > grid_.width() - 1) line = join(parts, " ");
+    grid_.text(0, grid_.height() - 1, " " + line, kDim, grid_.width());
+}
+
+const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, double now) {
+    grid_ = Grid(width, height);
+    if (width < kMinWidth || height < kMinHeight) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        draw_message({"The terminal is " + size + ".", "Make it at least 80x24.", "Q quits."},
+                     {0, 0, width, height}, "Cheetah Family");
+        return grid_;
+    }
+    Snapshot s = read_snapshot(engine);
+    if (s.scene != scene_) {
+        scene_ = s.scene;
+        letters_.forget();
+        focus_.reset();
+    }
+    read_controls(s);
+
+    draw_status(s, now);
+    const Rect main{0, 1, width, height - 3};
+    if (s.world.shown) draw_map(s, main);
+
+    const int inner = std::min(kMaxInner, main.w - 4);
+    std::vector<Box> list = boxes(s, inner);
+    std::vector<glm::ivec2> sizes;
+    for (const auto& b : list) {
+        int w = static_cast<int>(b.title.size()) + 2;
+        for (const auto& l : b.lines) w = std::max(w, static_cast<int>(l.text.size()));
+        sizes.push_back({w + 4, static_cast<int>(b.lines.size()) + 2});
+    }
+    const auto rects = layout_boxes(sizes, main, s.world.shown);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Rect& r = rects[i];
+        grid_.frame(r, list[i].title, list[i].interactive ? kFrame : kDim);
+        for (int j = 0; j < r.h - 2; ++j) {
+            const auto& line = list[i].lines[static_cast<std::size_t>(j)];
+            grid_.text(r.x + 2, r.y + 1 + j, line.text, line.style, r.w - 4);
+        }
+    }
+
+    std::string sound;
+    if (!s.sounds.empty()) sound = "Sound: " + join(s.sounds, ", ");
+    if (s.sound_paused) sound += sound.empty() ? "Sound paused" : " (paused)";
+    grid_.text(1, height - 2, sound, {Color::Cyan});
+
+    if (s.ad) draw_ad(*s.ad, main);
+    draw_help(s);
+    if (confirm_quit_)
+        draw_message({"Quit the game?", "", "Y       yes, quit", "any other key   keep playing"},
+                     main, "Quit");
+    return grid_;
+}
+
+}  // namespace app::term

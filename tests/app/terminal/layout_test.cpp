@@ -1,0 +1,139 @@
+// The terminal's pure decisions: where boxes go, which keys buttons get, which letters animals get,
+// how text is cleaned and wrapped, and how the map lays the world onto cells.
+#include <gtest/gtest.h>
+
+#include "app/terminal/grid.hpp"
+#include "app/terminal/layout.hpp"
+#include "app/terminal/map_view.hpp"
+
+namespace app::term {
+namespace {
+
+using Sizes = std::vector<glm::ivec2>;
+
+TEST(BoxLayoutTest, FillsColumnsFromTheChosenEdge) {
+    const Rect area{0, 1, 80, 21};
+    struct Case {
+        const char* what;
+        Sizes sizes;
+        bool from_right;
+        std::vector<Rect> want;
+    };
+    const Case cases[] = {
+        {"stacked while they fit", {{20, 5}, {30, 10}}, false, {{0, 1, 20, 5}, {0, 6, 30, 10}}},
+        {"the next column starts past the widest box",
+         {{20, 10}, {30, 10}, {10, 5}},
+         false,
+         {{0, 1, 20, 10}, {0, 11, 30, 10}, {30, 1, 10, 5}}},
+        {"from the right, boxes hug the right edge",
+         {{20, 12}, {10, 12}},
+         true,
+         {{60, 1, 20, 12}, {50, 1, 10, 12}}},
+        {"a box too big for the area is cut to it", {{100, 40}}, false, {{0, 1, 80, 21}}},
+        {"once the columns run out, boxes start over on top of the first",
+         {{50, 21}, {40, 21}},
+         false,
+         {{0, 1, 50, 21}, {0, 1, 40, 21}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout_boxes(c.sizes, area, c.from_right), c.want) << c.what;
+}
+
+TEST(HotKeyTest, ClickableButtonsGetKeysInOrderAndGameKeysStayFree) {
+    EXPECT_EQ(assign_hot_keys({true, false, true}), (std::vector<char>{'1', 0, '2'}));
+
+    std::vector<bool> many(40, true);
+    const auto keys = assign_hot_keys(many);
+    EXPECT_EQ(keys[9], '0');
+    EXPECT_EQ(keys[10], 'b');
+    EXPECT_EQ(keys.back(), 0) << "past the last key, buttons are reached by Tab only";
+    for (char k : keys)
+        for (char taken : std::string("wasdfnpqWASDFNPQ +-="))
+            EXPECT_NE(k, taken) << "a hot key would shadow a game key";
+}
+
+TEST(LetterBookTest, DistinctLettersPerNameAndStable) {
+    LetterBook book;
+    EXPECT_EQ(book.letter_for("Rhino"), 'R');
+    EXPECT_EQ(book.letter_for("RaceTiger"), 'A') << "R is taken: the next letter of its own name";
+    EXPECT_EQ(book.letter_for("Rhino"), 'R') << "a name keeps its letter";
+    EXPECT_EQ(book.letter_for("Pig1"), 'P');
+    EXPECT_EQ(book.letter_for("Pig2"), 'I');
+    EXPECT_EQ(book.letter_for("Pig3"), 'G');
+    EXPECT_EQ(book.letter_for("Pig4"), 'B')
+        << "no letter of its own left: the alphabet's first free";
+    for (int i = 0; i < 30; ++i) book.letter_for("x" + std::to_string(i));
+    EXPECT_EQ(book.letter_for("Zebra-late"), '?');
+    book.forget();
+    EXPECT_EQ(book.letter_for("RaceTiger"), 'R');
+}
+
+TEST(TextTest, PrintableReplacesWhatATerminalWouldActOn) {
+    EXPECT_EQ(printable("Coins: 5"), "Coins: 5");
+    EXPECT_EQ(printable("\x1b[2Jgone\a\n"), "?[2Jgone??");
+    EXPECT_EQ(printable("caf\xc3\xa9!"), "caf?!") << "one cell for one UTF-8 character";
+    EXPECT_EQ(printable("\xa9\xff"), "??") << "stray bytes";
+}
+
+TEST(TextTest, WrapsAtBlanksCutsLongWordsKeepsLineBreaks) {
+    EXPECT_EQ(wrap("We show ads to keep this game free.", 12),
+              (std::vector<std::string>{"We show ads", "to keep this", "game free."}));
+    EXPECT_EQ(wrap("abcdefghij", 4), (std::vector<std::string>{"abcd", "efgh", "ij"}));
+    EXPECT_EQ(wrap("one\ntwo  three", 20), (std::vector<std::string>{"one", "two three"}));
+    EXPECT_TRUE(wrap("", 10).empty());
+}
+
+TEST(GridTest, FrameDrawsTitleAndClipsAtTheEdges) {
+    Grid g(10, 4);
+    g.frame({0, 0, 10, 3}, "Title");
+    g.text(8, 3, "overflow");
+    EXPECT_EQ(g.str(), "+ Title -+\n|        |\n+--------+\n        ov\n");
+}
+
+// The map: the middle cell shows the centre; the camera's heading points up; a row spans twice the
+// ground of a column.
+TEST(MapViewTest, WorldToScreenFollowsTheCameraHeading) {
+    const Rect area{0, 1, 80, 21};  // middle cell: column 40, row 11
+    struct Case {
+        const char* what;
+        glm::vec3 camera_forward;
+        glm::vec2 world;
+        glm::ivec2 cell;
+    };
+    const Case cases[] = {
+        {"centre", {0, 0, 1}, {100, 50}, {40, 11}},
+        {"facing +z: +z is up", {0, 0, 1}, {100, 54}, {40, 10}},
+        {"facing +z: +x is right", {0, 0, 1}, {104, 50}, {42, 11}},
+        {"facing +x: +x is up", {1, 0, 0}, {108, 50}, {40, 9}},
+        {"facing +x: -z is right", {1, 0, 0}, {100, 46}, {42, 11}},
+        {"facing -z: +x is left", {0, 0, -1}, {106, 50}, {37, 11}},
+        {"looking straight down keeps +z up", {0, -1, 0}, {100, 54}, {40, 10}},
+        {"a tilted camera counts by its heading", {0, -0.8f, 0.6f}, {100, 54}, {40, 10}},
+    };
+    for (const auto& c : cases) {
+        const MapView v = MapView::looking(area, {100, 50}, c.camera_forward, 2);
+        EXPECT_EQ(v.to_cell(c.world), c.cell) << c.what;
+        const glm::vec2 back = v.to_world(c.cell.x, c.cell.y);
+        EXPECT_NEAR(back.x, c.world.x, 1e-4) << c.what;
+        EXPECT_NEAR(back.y, c.world.y, 1e-4) << c.what;
+    }
+}
+
+TEST(MapViewTest, DirectionsAndTheEdgeTowardsWhatIsOffTheMap) {
+    const MapView v = MapView::looking({0, 1, 80, 21}, {0, 0}, {1, 0, 0}, 2);
+    const glm::vec2 up = v.to_world_direction({0, 1});
+    EXPECT_NEAR(up.x, 1, 1e-6);
+    EXPECT_NEAR(up.y, 0, 1e-6);
+    EXPECT_EQ(heading_arrow(v.to_screen_direction({1, 0})), '^');
+    EXPECT_EQ(heading_arrow(v.to_screen_direction({0, -1})), '>');
+    EXPECT_EQ(heading_arrow(v.to_screen_direction({-1, 0})), 'v');
+    EXPECT_EQ(heading_arrow(v.to_screen_direction({0, 1})), '<');
+
+    EXPECT_EQ(v.edge_towards({40, -30}), glm::ivec2(40, 1)) << "straight up";
+    EXPECT_EQ(v.edge_towards({200, 11}), glm::ivec2(79, 11)) << "straight right";
+    EXPECT_EQ(v.edge_towards({-100, 61}), glm::ivec2(12, 21)) << "down and left, on the bottom";
+    EXPECT_EQ(v.edge_towards({50, 5}), glm::ivec2(50, 5)) << "a visible cell stays";
+}
+
+}  // namespace
+}  // namespace app::term
