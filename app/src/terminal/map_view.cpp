@@ -45,6 +45,16 @@ glm::ivec2 MapView::edge_towards(glm::ivec2 cell) const {
     return out;
 }
 
+glm::vec2 quarter_towards(glm::vec2 previous_up, glm::vec3 camera_forward, float margin) {
+    const glm::vec2 flat(camera_forward.x, camera_forward.z);
+    if (glm::length(flat) < 1e-3f) return previous_up;
+    const glm::vec2 f = glm::normalize(flat);
+    const float keep = std::cos(glm::radians(45.0f + margin));
+    if (glm::dot(f, previous_up) >= keep) return previous_up;
+    if (std::abs(f.x) > std::abs(f.y)) return {f.x > 0 ? 1.0f : -1.0f, 0.0f};
+    return {0.0f, f.y > 0 ? 1.0f : -1.0f};
+}
+
 char heading_arrow(glm::vec2 d) {
     if (std::abs(d.x) > std::abs(d.y)) return d.x > 0 ? '>' : '<';
     return d.y < 0 ? 'v' : '^';

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <map>
 #include <sstream>
+#include <typeinfo>
+#include <utility>
 
 #include "app/ad_driver.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "services/mediation.hpp"
 
@@ -17,21 +19,116 @@ namespace {
 
 using eng::GameObject;
 
+// What the screen cares about on one object, found in one pass over its components. The front end
+// reads every object of the scene for every frame it draws, and telling a component's kind by
+// dynamic casts is what that costs most, so each component class is told once and remembered.
+struct Parts {
+    eng::Text* text = nullptr;  // the first enabled one, as for the others marked so
+    eng::Button* button = nullptr;
+    eng::EventTrigger* trigger = nullptr;
+    eng::Slider* slider = nullptr;      // enabled
+    eng::Image* image = nullptr;        // enabled
+    eng::Animator* animator = nullptr;  // enabled
+    eng::Camera* camera = nullptr;
+    eng::Terrain* terrain = nullptr;    // enabled
+    eng::Collider* collider = nullptr;  // enabled, not a terrain's
+    bool ui() const { return text || button || trigger || slider || image; }
+};
+
+enum class Kind : std::uint8_t {
+    Other,
+    Text,
+    Button,
+    Trigger,
+    Slider,
+    Image,
+    Animator,
+    Camera,
+    Terrain,
+    Collider,
+    TerrainCollider,
+};
+
+Kind classify(const eng::Component& c) {
+    if (dynamic_cast<const eng::Text*>(&c)) return Kind::Text;
+    if (dynamic_cast<const eng::Button*>(&c)) return Kind::Button;
+    if (dynamic_cast<const eng::EventTrigger*>(&c)) return Kind::Trigger;
+    if (dynamic_cast<const eng::Slider*>(&c)) return Kind::Slider;
+    if (dynamic_cast<const eng::Image*>(&c)) return Kind::Image;
+    if (dynamic_cast<const eng::Animator*>(&c)) return Kind::Animator;
+    if (dynamic_cast<const eng::Camera*>(&c)) return Kind::Camera;
+    if (dynamic_cast<const eng::Terrain*>(&c)) return Kind::Terrain;
+    if (dynamic_cast<const eng::TerrainCollider*>(&c)) return Kind::TerrainCollider;
+    if (dynamic_cast<const eng::Collider*>(&c)) return Kind::Collider;
+    return Kind::Other;
+}
+
+// Main thread only, like the objects themselves. A program has a few dozen component classes.
+Kind kind_of(const eng::Component& c) {
+    static std::vector<std::pair<const std::type_info*, Kind>> known;
+    const std::type_info* t = &typeid(c);
+    for (const auto& [type, kind] : known)
+        if (type == t) return kind;
+    const Kind k = classify(c);
+    known.emplace_back(t, k);
+    return k;
+}
+
 template <class T>
-T* enabled_component(const GameObject& o) {
-    for (auto* c : o.get_components<T>())
-        if (c->enabled()) return c;
-    return nullptr;
+void take(T*& slot, eng::Component* c, bool need_enabled) {
+    auto* t = static_cast<T*>(c);
+    if (!slot && (!need_enabled || t->enabled())) slot = t;
+}
+
+Parts parts_of(const GameObject& o) {
+    Parts p;
+    for (const auto& owned : o.components()) {
+        eng::Component* c = owned.get();
+        switch (kind_of(*c)) {
+            case Kind::Text:
+                take(p.text, c, true);
+                break;
+            case Kind::Button:
+                take(p.button, c, false);
+                break;
+            case Kind::Trigger:
+                take(p.trigger, c, false);
+                break;
+            case Kind::Slider:
+                take(p.slider, c, true);
+                break;
+            case Kind::Image:
+                take(p.image, c, true);
+                break;
+            case Kind::Animator:
+                take(p.animator, c, true);
+                break;
+            case Kind::Camera:
+                take(p.camera, c, false);
+                break;
+            case Kind::Terrain:
+                take(p.terrain, c, true);
+                break;
+            case Kind::Collider:
+                take(p.collider, c, true);
+                break;
+            case Kind::TerrainCollider:
+            case Kind::Other:
+                break;
+        }
+    }
+    return p;
 }
 
 bool shows(const GameObject& o) {
     return o.active_in_hierarchy() && !o.destroy_pending();
 }
 
-bool has_ui(const GameObject& o) {
-    return enabled_component<eng::Text>(o) || o.get_component<eng::Button>() ||
-           o.get_component<eng::EventTrigger>() || enabled_component<eng::Slider>(o) ||
-           enabled_component<eng::Image>(o);
+// The player and the animals live in the world: a meter or a label they carry is drawn with them
+// on the map, not as a panel.
+bool creature(const GameObject& o, const Parts& p) {
+    return o.compare_tag("Animal") || o.compare_tag("random") || o.compare_tag("race") ||
+           (p.animator && !p.camera);
 }
 
 bool starts_with(const std::string& s, std::string_view p) {
@@ -67,10 +164,10 @@ std::string labelled(const GameObject& o, const std::string& text) {
     return name + ": " + text;
 }
 
-std::string own_label(const GameObject& o) {
-    if (auto* t = enabled_component<eng::Text>(o); t && !t->text.empty()) return t->text;
-    if (auto* i = enabled_component<eng::Image>(o)) {
-        std::string c = caption(*i);
+std::string own_label(const GameObject& o, const Parts& p) {
+    if (p.text && !p.text->text.empty()) return p.text->text;
+    if (p.image) {
+        std::string c = caption(*p.image);
         if (!c.empty()) return c;
     }
     return o.name();
@@ -86,38 +183,34 @@ std::string number(float v) {
 void collect_marks(const GameObject& o, std::vector<std::string>& marks) {
     for (auto* c : o.children()) {
         if (!shows(*c)) continue;
-        if (auto* t = enabled_component<eng::Text>(*c); t && !t->text.empty())
-            marks.push_back(t->text);
-        else if (auto* i = enabled_component<eng::Image>(*c)) {
-            std::string cap = caption(*i);
+        const Parts p = parts_of(*c);
+        if (p.text && !p.text->text.empty())
+            marks.push_back(p.text->text);
+        else if (p.image) {
+            std::string cap = caption(*p.image);
             if (!cap.empty()) marks.push_back(cap);
         }
         collect_marks(*c, marks);
     }
 }
 
-// The player and the animals live in the world: a meter or a label they carry is drawn with them
-// on the map, not as a panel.
-bool creature(const GameObject& o) {
-    return o.compare_tag("Animal") || o.compare_tag("random") || o.compare_tag("race") ||
-           (enabled_component<eng::Animator>(o) && !o.get_component<eng::Camera>());
-}
-
 void read_ui(const GameObject& o, Panel& panel) {
-    if (!shows(o) || creature(o)) return;
-    if (auto* b = o.get_component<eng::Button>()) {
-        Item it{Item::Kind::Button, own_label(o)};
-        it.clickable = b->accepts_click();
-        it.button = b;
-        if (auto* i = enabled_component<eng::Image>(o)) it.dim = dark(i->color);
+    if (!shows(o)) return;
+    const Parts p = parts_of(o);
+    if (creature(o, p)) return;
+    if (p.button) {
+        Item it{Item::Kind::Button, own_label(o, p)};
+        it.clickable = p.button->accepts_click();
+        it.button = p.button;
+        if (p.image) it.dim = dark(p.image->color);
         collect_marks(o, it.marks);
         panel.items.push_back(std::move(it));
         return;
     }
-    if (auto* t = o.get_component<eng::EventTrigger>()) {
-        Item it{Item::Kind::Hold, own_label(o)};
-        it.clickable = t->accepts_pointer();
-        it.trigger = t;
+    if (p.trigger) {
+        Item it{Item::Kind::Hold, own_label(o, p)};
+        it.clickable = p.trigger->accepts_pointer();
+        it.trigger = p.trigger;
         // The scenes name their hold-to-attack control after what it does.
         std::string lower = o.name() + " " + it.label;
         std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -127,30 +220,24 @@ void read_ui(const GameObject& o, Panel& panel) {
         panel.items.push_back(std::move(it));
         return;
     }
-    if (auto* s = enabled_component<eng::Slider>(o)) {
+    if (p.slider) {
         Item it{Item::Kind::Slider, o.name()};
-        const float span = s->max_value - s->min_value;
-        it.fraction = span > 0 ? std::clamp((s->value() - s->min_value) / span, 0.f, 1.f) : 0.f;
-        it.value = number(s->value()) + "/" + number(s->max_value);
+        const eng::Slider& s = *p.slider;
+        const float span = s.max_value - s.min_value;
+        it.fraction = span > 0 ? std::clamp((s.value() - s.min_value) / span, 0.f, 1.f) : 0.f;
+        it.value = number(s.value()) + "/" + number(s.max_value);
         panel.items.push_back(std::move(it));
-    } else if (auto* t = enabled_component<eng::Text>(o); t && !t->text.empty()) {
-        panel.items.push_back({Item::Kind::Text, labelled(o, t->text)});
-    } else if (auto* i = enabled_component<eng::Image>(o)) {
-        std::string cap = caption(*i);
+    } else if (p.text && !p.text->text.empty()) {
+        panel.items.push_back({Item::Kind::Text, labelled(o, p.text->text)});
+    } else if (p.image) {
+        std::string cap = caption(*p.image);
         if (!cap.empty()) {
             Item it{Item::Kind::Image, cap};
-            it.dim = dark(i->color);
+            it.dim = dark(p.image->color);
             panel.items.push_back(std::move(it));
         }
     }
     for (auto* c : o.children()) read_ui(*c, panel);
-}
-
-bool subtree_has_ui(const GameObject& o) {
-    if (!shows(o) || creature(o)) return false;
-    if (has_ui(o)) return true;
-    return std::any_of(o.children().begin(), o.children().end(),
-                       [](const GameObject* c) { return subtree_has_ui(*c); });
 }
 
 std::string panel_title(const GameObject& o) {
@@ -159,24 +246,10 @@ std::string panel_title(const GameObject& o) {
     return t.empty() ? o.name() : t;
 }
 
-// Panels are the children of the scene's roots (a root's own UI is a panel of its own), the way
-// the scenes hang their panels under a canvas. An object under a panel belongs to that panel.
-void read_panels(const eng::Scene& s, std::vector<Panel>& out) {
-    for (auto* root : s.roots()) {
-        if (!shows(*root) || !subtree_has_ui(*root)) continue;
-        if (has_ui(*root)) {
-            Panel p{panel_title(*root)};
-            read_ui(*root, p);
-            if (!p.items.empty()) out.push_back(std::move(p));
-            continue;
-        }
-        for (auto* child : root->children()) {
-            if (!subtree_has_ui(*child)) continue;
-            Panel p{panel_title(*child)};
-            read_ui(*child, p);
-            if (!p.items.empty()) out.push_back(std::move(p));
-        }
-    }
+void add_panel(const GameObject& o, std::vector<Panel>& out) {
+    Panel p{panel_title(o)};
+    read_ui(o, p);
+    if (!p.items.empty()) out.push_back(std::move(p));
 }
 
 glm::vec2 flat(const eng::Vec3& v) {
@@ -192,82 +265,108 @@ std::optional<float> health_of(const GameObject& o) {
 }
 
 // A pool or a rock has no size of its own here: its scale says how big it is, and an unscaled one
-// gets a size that reads well on the map.
-float footprint(const GameObject& o, float fallback) {
+// gets a size that reads well on the map. A collider, when it has one, says better.
+void footprint(const GameObject& o, const Parts& p, float fallback, Mark& m) {
     const eng::Vec3 s = o.transform().lossy_scale();
     const float r = 0.5f * std::max(std::abs(s.x), std::abs(s.z));
-    return r > 1.0f ? r : fallback;
-}
-
-void read_world(eng::Engine& engine, World& w) {
-    const GameObject* player = engine.find_with_tag("Animal");
-    const eng::Camera* camera = eng::Camera::shown();
-    w.shown = player || camera;
-    if (!w.shown) return;
-    if (player) {
-        w.has_player = true;
-        w.player = flat(player->transform().position());
-        w.player_heading = flat(player->transform().forward());
-        w.centre = w.player;
-    } else {
-        w.centre = flat(camera->transform().position());
+    m.radius = r > 1.0f ? r : fallback;
+    if (p.collider) {
+        const eng::Aabb box = p.collider->world_shape().aabb;
+        m.has_extent = true;
+        m.extent_min = {box.min.x, box.min.z};
+        m.extent_max = {box.max.x, box.max.z};
     }
-    if (camera) w.camera_forward = camera->transform().forward();
-
-    auto visit = [&](const GameObject* root, const GameObject* zones, auto& self,
-                     const GameObject& o) -> void {
-        if (!shows(o) || &o == player || (has_ui(o) && !creature(o))) return;
-        const bool in_zones = zones != nullptr;
-        if (!o.get_component<eng::Camera>()) {
-            Mark m;
-            m.position = flat(o.transform().position());
-            m.name = o.name();
-            bool mark = true;
-            if (o.compare_tag("water")) {
-                m.kind = Mark::Kind::Water;
-                m.radius = footprint(o, 12);
-            } else if (o.compare_tag("Stone")) {
-                w.ground = true;
-                mark = false;
-            } else if (creature(o)) {
-                m.kind = Mark::Kind::Animal;
-                m.breed = o.compare_tag("race")     ? Mark::Breed::Racer
-                          : o.compare_tag("random") ? Mark::Breed::Wanderer
-                                                    : Mark::Breed::Animated;
-                m.health = health_of(o);
-            } else if (starts_with(o.name(), "Rock") && o.children().empty()) {
-                m.kind = Mark::Kind::Rock;
-                m.radius = footprint(o, 3);
-            } else if (o.name() == "Goal") {
-                m.kind = Mark::Kind::Goal;
-            } else if (starts_with(o.name(), "Checkpoint") && o.children().empty()) {
-                m.kind = Mark::Kind::Checkpoint;
-            } else if (o.parent() && ends_with(o.parent()->name(), "Path")) {
-                m.kind = Mark::Kind::Path;
-            } else if (in_zones && o.children().empty() && &o != root) {
-                m.kind = Mark::Kind::Zone;
-            } else {
-                mark = false;
-            }
-            if (mark) {
-                const bool animal = m.kind == Mark::Kind::Animal;
-                w.marks.push_back(std::move(m));
-                if (animal) return;  // its parts are not drawn apart
-            }
-        }
-        for (auto* c : o.children()) self(root, zones, self, *c);
-    };
-    auto scan = [&](const eng::Scene* s) {
-        if (!s) return;
-        for (auto* r : s->roots()) {
-            // The scenes hang their offer zones under a root of that name.
-            const GameObject* zones = r->name() == "Zones" ? r : nullptr;
-            visit(r, zones, visit, *r);
-        }
-    };
-    scan(engine.active_scene());
-    scan(&engine.persistent_scene());
 }
+
+// One walk over the scene for both the panels and the world. Panels are the children of the
+// scene's roots (a root's own UI is a panel of its own), the way the scenes hang their panels under
+// a canvas; everything under a panel belongs to it.
+class Reader {
+  public:
+    Reader(Snapshot& s, const GameObject* player, float reach)
+        : s_(s), player_(player), reach_(reach + kMarkSlack) {}
+
+    void scene(const eng::Scene& scene) {
+        for (auto* root : scene.roots()) {
+            if (!shows(*root)) continue;
+            const Parts p = parts_of(*root);
+            if (p.ui() && !creature(*root, p)) {
+                add_panel(*root, s_.panels);
+                continue;
+            }
+            // The scenes hang their offer zones under a root of that name.
+            zones_ = root->name() == "Zones" ? root : nullptr;
+            world(*root, p, /*depth=*/0);
+        }
+    }
+
+  private:
+    // Returns whether the subtree holds UI that is not a creature's.
+    bool world(const GameObject& o, const Parts& p, int depth) {
+        const bool is_creature = creature(o, p);
+        if (p.ui() && !is_creature) return true;
+        if (&o != player_ && !p.camera) mark(o, p, is_creature);
+        if (is_creature) return false;  // what it carries is drawn with it, not apart
+        bool ui_below = false;
+        for (auto* c : o.children()) {
+            if (!shows(*c)) continue;
+            const Parts cp = parts_of(*c);
+            const bool has = world(*c, cp, depth + 1);
+            // A panel is a root's child; one deeper belongs to its parent's panel.
+            if (has && depth == 0) add_panel(*c, s_.panels);
+            ui_below = ui_below || has;
+        }
+        return ui_below;
+    }
+
+    void mark(const GameObject& o, const Parts& p, bool is_creature) {
+        World& w = s_.world;
+        // Terrain is looked at however far its corner is: it spans the world.
+        if (p.terrain && p.terrain->data && !p.terrain->data->empty()) {
+            w.ground = true;
+            w.terrain.push_back({p.terrain->data, o.transform().position()});
+        }
+        const glm::vec2 at = flat(o.transform().position());
+        const bool near = glm::distance(at, w.centre) <= reach_;
+        Mark m;
+        if (o.compare_tag("Stone")) {
+            w.ground = true;
+            return;
+        }
+        if (!w.shown || (!near && o.name() != "Goal")) return;
+        if (o.compare_tag("water")) {
+            m.kind = Mark::Kind::Water;
+            footprint(o, p, 12, m);
+        } else if (is_creature) {
+            m.kind = Mark::Kind::Animal;
+            m.breed = o.compare_tag("race")     ? Mark::Breed::Racer
+                      : o.compare_tag("random") ? Mark::Breed::Wanderer
+                                                : Mark::Breed::Animated;
+            m.health = health_of(o);
+        } else if (starts_with(o.name(), "Rock") && o.children().empty()) {
+            m.kind = Mark::Kind::Rock;
+            footprint(o, p, 3, m);
+        } else if (o.name() == "Goal") {
+            m.kind = Mark::Kind::Goal;
+        } else if (starts_with(o.name(), "Checkpoint") && o.children().empty()) {
+            m.kind = Mark::Kind::Checkpoint;
+        } else if (o.parent() && ends_with(o.parent()->name(), "Path")) {
+            m.kind = Mark::Kind::Path;
+        } else if (zones_ && &o != zones_ && o.children().empty()) {
+            m.kind = Mark::Kind::Zone;
+        } else {
+            return;
+        }
+        m.position = at;
+        if (m.kind == Mark::Kind::Animal) m.name = o.name();
+        w.marks.push_back(std::move(m));
+    }
+
+    Snapshot& s_;
+    const GameObject* player_;
+    float reach_;
+    const GameObject* zones_ = nullptr;
+};
 
 std::string ad_kind(svc::AdFormat f) {
     switch (f) {
@@ -299,14 +398,29 @@ const char* network_name(eng::Reachability r) {
     return "?";
 }
 
-Snapshot read_snapshot(eng::Engine& engine) {
+Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
     Snapshot s;
     if (auto* scene = engine.active_scene()) s.scene = scene->name();
     s.network = engine.device().reachability();
     s.paused = engine.time_scale() == 0;
-    if (auto* scene = engine.active_scene()) read_panels(*scene, s.panels);
-    read_panels(engine.persistent_scene(), s.panels);
-    read_world(engine, s.world);
+
+    World& w = s.world;
+    const GameObject* player = engine.find_with_tag("Animal");
+    const eng::Camera* camera = eng::Camera::shown();
+    w.shown = player || camera;
+    if (player) {
+        w.has_player = true;
+        w.player = flat(player->transform().position());
+        w.player_heading = flat(player->transform().forward());
+        w.centre = w.player;
+    } else if (camera) {
+        w.centre = flat(camera->transform().position());
+    }
+    if (camera) w.camera_forward = camera->transform().forward();
+
+    Reader reader(s, player, map_reach);
+    if (auto* scene = engine.active_scene()) reader.scene(*scene);
+    reader.scene(engine.persistent_scene());
 
     for (auto* a : engine.find_objects_of_type<eng::AudioSource>()) {
         if (!a->is_active_and_enabled()) continue;

@@ -395,12 +395,13 @@ void TerminalUi::draw_status(const Snapshot& s, double now) {
 
 void TerminalUi::draw_map(const Snapshot& s, Rect area) {
     const World& w = s.world;
-    const MapView view = MapView::looking(area, w.centre, w.camera_forward, units_per_column());
-    up_ = view.up;
+    up_ = quarter_towards(up_, w.camera_forward);
+    const MapView view = MapView::looking(area, w.centre, {up_.x, 0, up_.y}, units_per_column());
     const float u = view.units_per_column;
 
-    // The ground: a dotted lattice fixed to the world, so the map is seen to move under the player.
-    // A dot goes in the cell whose span holds a lattice crossing (half-open spans: one cell each).
+    // The ground: a dotted lattice fixed to the world, so the map is seen to move under the player,
+    // over the terrains only (their edges are the world's), tinted by height. A dot goes in the
+    // cell whose span holds a lattice crossing (half-open spans: one cell each).
     if (w.ground) {
         const float spacing = std::max(8.0f, 4 * u);
         auto crosses = [spacing](float at, float half) {
@@ -413,20 +414,55 @@ void TerminalUi::draw_map(const Snapshot& s, Rect area) {
         for (int r = area.y; r < area.bottom(); ++r)
             for (int c = area.x; c < area.right(); ++c) {
                 const glm::vec2 p = view.to_world(c, r);
-                if (crosses(p.x, reach_x) && crosses(p.y, reach_z))
-                    grid_.put(c, r, '.', {Color::Green, false, true});
+                if (!crosses(p.x, reach_x) || !crosses(p.y, reach_z)) continue;
+                Style st{Color::Green, false, true};
+                bool on_ground = w.terrain.empty();
+                for (const auto& patch : w.terrain) {
+                    const float lx = p.x - patch.corner.x, lz = p.y - patch.corner.z;
+                    if (!patch.field->contains(lx, lz)) continue;
+                    on_ground = true;
+                    const float lo = patch.field->min_height(), hi = patch.field->max_height();
+                    if (hi - lo > 0.5f) {
+                        const float t = (patch.field->height_at(lx, lz) - lo) / (hi - lo);
+                        if (t > 0.66f)
+                            st = {Color::White, false, true};
+                        else if (t > 0.33f)
+                            st = {Color::Yellow, false, true};
+                    }
+                    break;
+                }
+                if (on_ground) grid_.put(c, r, '.', st);
             }
     }
     // Areas first (water, rocks), then points, then animals, then the player on top.
     auto area_mark = [&](const Mark& m) {
         const glm::ivec2 mid = view.to_cell(m.position);
-        const int rc = static_cast<int>(std::ceil(m.radius / u)) + 1;
-        const int rr = static_cast<int>(std::ceil(m.radius / (2 * u))) + 1;
+        int c0 = mid.x, c1 = mid.x, r0 = mid.y, r1 = mid.y;
+        if (m.has_extent) {
+            for (glm::vec2 corner :
+                 {m.extent_min, m.extent_max, glm::vec2(m.extent_min.x, m.extent_max.y),
+                  glm::vec2(m.extent_max.x, m.extent_min.y)}) {
+                const glm::ivec2 k = view.to_cell(corner);
+                c0 = std::min(c0, k.x), c1 = std::max(c1, k.x);
+                r0 = std::min(r0, k.y), r1 = std::max(r1, k.y);
+            }
+        } else {
+            const int rc = static_cast<int>(std::ceil(m.radius / u)) + 1;
+            const int rr = static_cast<int>(std::ceil(m.radius / (2 * u))) + 1;
+            c0 = mid.x - rc, c1 = mid.x + rc, r0 = mid.y - rr, r1 = mid.y + rr;
+        }
+        c0 = std::max(c0, area.x), c1 = std::min(c1, area.right() - 1);
+        r0 = std::max(r0, area.y), r1 = std::min(r1, area.bottom() - 1);
+        auto inside = [&](glm::vec2 p) {
+            if (m.has_extent)
+                return p.x >= m.extent_min.x && p.x <= m.extent_max.x && p.y >= m.extent_min.y &&
+                       p.y <= m.extent_max.y;
+            return glm::distance(p, m.position) <= m.radius;
+        };
         bool any = false;
-        for (int r = mid.y - rr; r <= mid.y + rr; ++r)
-            for (int c = mid.x - rc; c <= mid.x + rc; ++c) {
-                if (!view.visible({c, r})) continue;
-                if (glm::distance(view.to_world(c, r), m.position) > m.radius) continue;
+        for (int r = r0; r <= r1; ++r)
+            for (int c = c0; c <= c1; ++c) {
+                if (!inside(view.to_world(c, r))) continue;
                 grid_.put(c, r, mark_char(m.kind), mark_style(m));
                 any = true;
             }
@@ -534,11 +570,15 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
                      {0, 0, width, height}, "Cheetah Family");
         return grid_;
     }
-    Snapshot s = read_snapshot(engine);
+    // The map's half diagonal in world units: a row spans two columns' worth.
+    const float reach = units_per_column() * std::hypot(width / 2.0f, float(height));
+    Snapshot s = read_snapshot(engine, reach);
     if (s.scene != scene_) {
         scene_ = s.scene;
         letters_.forget();
         focus_.reset();
+        box_widths_.clear();
+        up_ = {0, 1};
     }
     read_controls(s);
 
@@ -552,7 +592,9 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     for (const auto& b : list) {
         int w = static_cast<int>(b.title.size()) + 2;
         for (const auto& l : b.lines) w = std::max(w, static_cast<int>(l.text.size()));
-        sizes.push_back({w + 4, static_cast<int>(b.lines.size()) + 2});
+        int& widest = box_widths_[b.title];
+        widest = std::max(widest, w);
+        sizes.push_back({widest + 4, static_cast<int>(b.lines.size()) + 2});
     }
     const auto rects = layout_boxes(sizes, main, s.world.shown);
     for (std::size_t i = 0; i < list.size(); ++i) {

@@ -2,6 +2,8 @@
 // how text is cleaned and wrapped, and how the map lays the world onto cells.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/terminal/grid.hpp"
 #include "app/terminal/layout.hpp"
 #include "app/terminal/map_view.hpp"
@@ -116,6 +118,33 @@ TEST(MapViewTest, WorldToScreenFollowsTheCameraHeading) {
         const glm::vec2 back = v.to_world(c.cell.x, c.cell.y);
         EXPECT_NEAR(back.x, c.world.x, 1e-4) << c.what;
         EXPECT_NEAR(back.y, c.world.y, 1e-4) << c.what;
+    }
+}
+
+TEST(MapViewTest, TheViewTurnsInQuartersOnceTheCameraHasSwungWellPast) {
+    auto towards = [](float degrees_from_z) {
+        const float a = glm::radians(degrees_from_z);
+        return glm::vec3(std::sin(a), -0.5f, std::cos(a));
+    };
+    struct Case {
+        const char* what;
+        glm::vec2 previous;
+        glm::vec3 forward;
+        glm::vec2 want;
+    };
+    const Case cases[] = {
+        {"straight on", {0, 1}, towards(0), {0, 1}},
+        {"past the diagonal, but not by the margin", {0, 1}, towards(50), {0, 1}},
+        {"well past it", {0, 1}, towards(60), {1, 0}},
+        {"and the same swing back holds the new quarter", {1, 0}, towards(40), {1, 0}},
+        {"turned round", {0, 1}, towards(180), {0, -1}},
+        {"to -x", {0, -1}, towards(-90), {-1, 0}},
+        {"straight down keeps it", {-1, 0}, {0, -1, 0}, {-1, 0}},
+    };
+    for (const auto& c : cases) {
+        const glm::vec2 got = quarter_towards(c.previous, c.forward);
+        EXPECT_NEAR(got.x, c.want.x, 1e-6) << c.what;
+        EXPECT_NEAR(got.y, c.want.y, 1e-6) << c.what;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/input.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -276,7 +277,16 @@ class TerminalMapTest : public test::EngineTest {
   protected:
     void SetUp() override {
         load([](eng::Scene& s) {
-            s.create("Terrain").set_tag("Stone");
+            // Ground only on the -z side (right of the player, as the view is turned), rising
+            // with x.
+            eng::GameObject& terrain = s.create("Terrain");
+            terrain.set_tag("Stone");
+            terrain.transform().set_position({-40, 0, -100});
+            terrain.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+                eng::HeightField::from_function(21, 26, 4, [](float x, float) { return x / 10; }));
+            eng::GameObject& rock = s.create("Rock0");
+            rock.transform().set_position({-20, 0, 10});
+            rock.add_component<eng::BoxCollider>().set_size({4, 4, 4});
             eng::GameObject& player = s.create("Player");
             player.set_tag("Animal");
             player.transform().look_at({1, 0, 0});
@@ -296,6 +306,7 @@ class TerminalMapTest : public test::EngineTest {
             eng::GameObject& pool = s.create("Pool");
             pool.set_tag("water");
             pool.transform().set_position({0, 0, -20});
+            pool.add_component<eng::BoxCollider>().set_size({10, 1, 10});
             s.create("Goal").transform().set_position({400, 0, 0});
         });
         frames(1);
@@ -315,6 +326,26 @@ TEST_F(TerminalMapTest, DrawsThePlayerAnimalsWaterAndTheGoalFromTheCamerasSide) 
     EXPECT_EQ(g.at(40, 9).style.fg, Color::Red);
     EXPECT_EQ(g.at(40, 13).style.fg, Color::Magenta) << "racers have a colour of their own";
     EXPECT_EQ(cell(50, 11), '~') << "-z is to the right when facing +x";
+    EXPECT_EQ(cell(48, 11), '~') << "the pool covers what its volume covers";
+    EXPECT_EQ(cell(52, 11), '~');
+    EXPECT_NE(cell(47, 11), '~');
+    EXPECT_NE(cell(53, 11), '~');
+    for (int c = 34; c <= 36; ++c) EXPECT_EQ(cell(c, 16), '#') << c;
+    EXPECT_NE(cell(33, 16), '#');
+    // Ground dots lie over the terrain only, brighter up the slope.
+    int left = 0, right = 0;
+    for (int r = 2; r < 20; ++r)
+        for (int c = 0; c < 80; ++c)
+            if (cell(c, r) == '.') ++(c < 40 ? left : right);
+    EXPECT_EQ(left, 0);
+    EXPECT_GT(right, 20);
+    auto dot_colour = [&](int r) {
+        for (int c = 54; c < 80; ++c)
+            if (cell(c, r) == '.') return g.at(c, r).style.fg;
+        return Color::Default;
+    };
+    EXPECT_EQ(dot_colour(3), Color::White) << g.str();
+    EXPECT_EQ(dot_colour(19), Color::Green);
     EXPECT_EQ(cell(40, 1), '*') << "the far goal is pointed at from the edge";
     EXPECT_TRUE(g.at(40, 1).style.reverse);
     EXPECT_NE(g.str().find("WASD/arrows move"), std::string::npos);

@@ -41,6 +41,13 @@ struct MapView {
     glm::ivec2 edge_towards(glm::ivec2 cell) const;
 };
 
+// The side the map is seen from: the quarter (+z, +x, -z or -x up) the camera looks towards. A
+// character grid turned by any angle shimmers as a following camera swings, so the view turns in
+// quarters, and only once the camera has swung well past the middle between two (by `margin`
+// degrees), so a camera looking along a diagonal does not flip it back and forth. A camera looking
+// straight down keeps the quarter it had.
+glm::vec2 quarter_towards(glm::vec2 previous_up, glm::vec3 camera_forward, float margin = 10);
+
 // One of '^', '>', 'v', '<' for a heading on the screen (x right, y up).
 char heading_arrow(glm::vec2 screen_direction);
 

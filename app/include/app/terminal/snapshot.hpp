@@ -3,6 +3,7 @@
 // retained UI with their texts, buttons and meters, the world around the player, the sounds that
 // are playing and a full-screen ad when one is up. Plain data plus Refs to the controls, so the
 // screen can be laid out and keys matched to buttons without touching the engine again.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 
 #include "engine/device.hpp"
 #include "engine/engine.hpp"
+#include "engine/height_field.hpp"
 #include "engine/ui.hpp"
 
 namespace app::term {
@@ -44,6 +46,9 @@ struct Mark {
     Kind kind = Kind::Rock;
     glm::vec2 position{0, 0};  // world x, z
     float radius = 0;          // world units; 0 for a single cell
+    // The ground its collider covers (world x, z), when it has one: drawn instead of the radius.
+    bool has_extent = false;
+    glm::vec2 extent_min{0, 0}, extent_max{0, 0};
     std::string name;
     Breed breed = Breed::Animated;
     std::optional<float> health;  // 0..1 when the animal carries a meter
@@ -57,6 +62,14 @@ struct World {
     glm::vec2 centre{0, 0};
     glm::vec3 camera_forward{0, 0, 1};
     bool ground = false;  // the scene has terrain
+    // The terrains' height fields, each with its corner's world position. Where there are some, the
+    // ground is drawn over them only, shaded by height; a scene with terrain but no height field
+    // gets ground everywhere.
+    struct Patch {
+        std::shared_ptr<const eng::HeightField> field;
+        glm::vec3 corner{0};
+    };
+    std::vector<Patch> terrain;
     std::vector<Mark> marks;
 };
 
@@ -77,7 +90,12 @@ struct Snapshot {
     std::optional<ShownAd> ad;
 };
 
-Snapshot read_snapshot(eng::Engine& engine);
+// `map_reach`: how far from the map's centre (world units) the map can show anything; marks
+// further out are left out (the goal excepted: the map points at it from its edge), as are their
+// sizes. Something larger than this reach should be given its size by scale or collider so it is
+// kept: an object counts as within reach while its own position is within reach plus kMarkSlack.
+inline constexpr float kMarkSlack = 64;
+Snapshot read_snapshot(eng::Engine& engine, float map_reach = 1e9f);
 
 // "local", "carrier", "none".
 const char* network_name(eng::Reachability r);

@@ -3,6 +3,7 @@
 // Grid and turns keys into the game's input. The curses layer (app/src/terminal/) only reads keys,
 // hands the grid's changed cells to the terminal and restores it; tests drive this class directly
 // with an exact clock.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,8 @@ class TerminalUi {
     Grid grid_;
     std::string scene_;
     LetterBook letters_;
+    // The widest each panel has been in this scene: a box keeps its width while its text types in.
+    std::map<std::string, int> box_widths_;
     int zoom_ = 2;
     glm::vec2 up_{0, 1};  // the world direction the last map showed as up
 
