@@ -20,7 +20,9 @@ HeightField::HeightField(int samples_x, int samples_z, float cell_size,
     max_h_ = *hi;
     // Block maxima include the samples on the far edges, so a block bounds all its cells.
     blocks_x_ = (nx_ - 2) / kBlock + 1;
-    int blocks_z = (nz_ - 2) / kBlock + 1;
+    blocks_z_ = (nz_ - 2) / kBlock + 1;
+    const int blocks_z = blocks_z_;
+    inv_block_ = 1.0f / (kBlock * cell_);
     block_max_.assign(static_cast<size_t>(blocks_x_ * blocks_z),
                       -std::numeric_limits<float>::max());
     for (int j = 0; j < nz_; ++j)
@@ -114,17 +116,6 @@ void HeightField::cell_range(float x0, float z0, float x1, float z1, int& i0, in
     j1 = std::clamp(static_cast<int>(std::floor(z1 / cell_)), 0, nz_ - 2);
 }
 
-float HeightField::height_bound_in(float x0, float z0, float x1, float z1) const {
-    if (empty()) return -std::numeric_limits<float>::max();
-    int i0, j0, i1, j1;
-    cell_range(x0, z0, x1, z1, i0, j0, i1, j1);
-    float m = -std::numeric_limits<float>::max();
-    for (int bj = j0 / kBlock; bj <= j1 / kBlock; ++bj)
-        for (int bi = i0 / kBlock; bi <= i1 / kBlock; ++bi)
-            m = std::max(m, block_max_[static_cast<size_t>(bi + bj * blocks_x_)]);
-    return m;
-}
-
 bool HeightField::raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
                           RayHit& hit) const {
     if (empty()) return false;
@@ -188,7 +179,7 @@ bool HeightField::overlaps_shape(const Shape& s, const Aabb& box,
     if (empty()) return false;
     if (box.max.x < 0.0f || box.max.z < 0.0f || box.min.x > size_x() || box.min.z > size_z())
         return false;
-    if (box.min.y > max_h_) return false;
+    if (box.min.y > height_bound_in(box.min.x, box.min.z, box.max.x, box.max.z)) return false;
     int i0, j0, i1, j1;
     cell_range(box.min.x, box.min.z, box.max.x, box.max.z, i0, j0, i1, j1);
     if (contains(inside_probe.x, inside_probe.z) &&

@@ -48,7 +48,8 @@ WorldShape place(const ShapeDesc& shape, const Pose& pose) {
 void place(const ShapeDesc& shape, const Pose& pose, WorldShape& w) {
     w.kind = shape.kind;
     glm::vec3 s = glm::abs(pose.scale);
-    glm::vec3 c = pose.position + pose.rotation * (pose.scale * shape.center);
+    glm::vec3 c = pose.position;
+    if (shape.center != glm::vec3(0.0f)) c += pose.rotation * (pose.scale * shape.center);
     switch (shape.kind) {
         case ShapeKind::Sphere:
             w.sphere = {c, shape.radius * std::max({s.x, s.y, s.z})};
@@ -181,6 +182,9 @@ struct PhysicsScene::Grid {
     struct Cells {
         std::int32_t x0, z0, x1, z1;
         bool operator==(const Cells&) const = default;
+        bool holds(const Cells& o) const {
+            return o.x0 >= x0 && o.z0 >= z0 && o.x1 <= x1 && o.z1 <= z1;
+        }
     };
     static constexpr int kMaxSpan = 8;
 
@@ -210,8 +214,9 @@ struct PhysicsScene::Grid {
                                         shift);
     }
     std::int32_t coord(float v) const {
-        float c = std::floor(v * inv_cell);
-        return static_cast<std::int32_t>(std::clamp(c, -1.0e9f, 1.0e9f));
+        float c = std::clamp(v * inv_cell, -1.0e9f, 1.0e9f);
+        auto i = static_cast<std::int32_t>(c);  // truncates; one down for negative fractions
+        return i - (c < static_cast<float>(i) ? 1 : 0);
     }
     Cells cells_of(const Aabb& a) const {
         return {coord(a.min.x), coord(a.min.z), coord(a.max.x), coord(a.max.z)};
@@ -505,6 +510,21 @@ void zero_frozen(glm::vec3& v, std::uint8_t constraints, int first_bit) {
 
 }  // namespace
 
+// The colliders riding on a body take its new pose (most sit at its origin, unturned).
+void PhysicsScene::carry_colliders(BodySlot& slot) {
+    const BodyState& b = slot.state;
+    for (ColliderId c : slot.colliders) {
+        ColliderSlot& cs = colliders_[c];
+        const Pose& off = cs.body_offset;
+        cs.pose.position =
+            off.position == glm::vec3(0.0f) ? b.position : b.position + b.rotation * off.position;
+        cs.pose.rotation = off.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)
+                               ? b.rotation
+                               : b.rotation * off.rotation;
+        set_flag(c, kDirty, true);
+    }
+}
+
 void PhysicsScene::integrate(float dt) {
     for (BodyId id = 0; id < bodies_.size(); ++id) {
         BodySlot& slot = bodies_[id];
@@ -516,30 +536,22 @@ void PhysicsScene::integrate(float dt) {
             if (b.use_gravity) acc += settings_.gravity;
             b.velocity += b.velocity_change + acc * dt;
             if (b.drag > 0.0f) b.velocity *= 1.0f / (1.0f + b.drag * dt);
-            zero_frozen(b.velocity, b.constraints, 0);
+            if (b.constraints) zero_frozen(b.velocity, b.constraints, 0);
             b.position += b.velocity * dt;
 
             b.angular_velocity += b.torque * inv_mass * dt;
             if (b.angular_drag > 0.0f) b.angular_velocity *= 1.0f / (1.0f + b.angular_drag * dt);
-            zero_frozen(b.angular_velocity, b.constraints, 3);
-            float w = glm::length(b.angular_velocity);
-            if (w > 1e-9f)
+            if (b.constraints) zero_frozen(b.angular_velocity, b.constraints, 3);
+            float w2 = glm::dot(b.angular_velocity, b.angular_velocity);
+            if (w2 > 1e-18f) {
+                float w = std::sqrt(w2);
                 b.rotation =
                     glm::normalize(glm::angleAxis(w * dt, b.angular_velocity / w) * b.rotation);
-            for (ColliderId c : slot.colliders) {
-                ColliderSlot& cs = colliders_[c];
-                cs.pose.position = b.position + b.rotation * cs.body_offset.position;
-                cs.pose.rotation = b.rotation * cs.body_offset.rotation;
-                set_flag(c, kDirty, true);
             }
+            carry_colliders(slot);
             rest_on_terrain(slot);
         } else {
-            for (ColliderId c : slot.colliders) {
-                ColliderSlot& cs = colliders_[c];
-                cs.pose.position = b.position + b.rotation * cs.body_offset.position;
-                cs.pose.rotation = b.rotation * cs.body_offset.rotation;
-                set_flag(c, kDirty, true);
-            }
+            carry_colliders(slot);
         }
         b.force = b.torque = b.velocity_change = glm::vec3(0.0f);
     }
@@ -694,11 +706,16 @@ void PhysicsScene::rebuild_grid() {
             want = Grid::oversize(c) ? 2 : 1;
         }
         std::uint8_t have = g.listed[id];
-        if (have != want || (want == 1 && !(g.range[id] == c))) {
-            if (have == 1) g.remove(id, g.range[id]);
-            if (want == 1) g.add(id, c);
-            g.listed[id] = want;
+        // A collider is listed in the cells of its bounds grown by a quarter cell, and moves to
+        // other lists only once its bounds leave those: a crowd moving a little each step
+        // re-files a few of its members, not every one that brushes a cell edge.
+        if (have == 1 && want == 1 && g.range[id].holds(c)) continue;
+        if (have == 1) g.remove(id, g.range[id]);
+        if (want == 1) {
+            c = g.cells_of(hot_[id].aabb.expanded(0.25f * g.cell));
+            g.add(id, c);
         }
+        g.listed[id] = want;
         g.range[id] = c;
         if (want == 2) g.oversized.push_back(id);
     }

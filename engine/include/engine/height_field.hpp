@@ -6,6 +6,7 @@
 // Each cell is split into two triangles along the diagonal from (i, j) to (i+1, j+1). Heights,
 // normals, ray casts, overlaps and the navigation mesh all use those same triangles, so a body
 // resting on the ground, a ray hitting it and an agent walking on it agree on the height.
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -61,7 +62,16 @@ class HeightField {
     // A height no part of the surface over the local rectangle [x0, x1] x [z0, z1] rises above:
     // the highest sample of the blocks of cells the rectangle touches, so it is quick and can be
     // a little high, never low.
-    float height_bound_in(float x0, float z0, float x1, float z1) const;
+    float height_bound_in(float x0, float z0, float x1, float z1) const {
+        if (block_max_.empty()) return -3.0e38f;
+        const int bi0 = block_index(x0, blocks_x_), bi1 = block_index(x1, blocks_x_);
+        const int bj0 = block_index(z0, blocks_z_), bj1 = block_index(z1, blocks_z_);
+        float m = block_max_[static_cast<size_t>(bi0 + bj0 * blocks_x_)];
+        for (int bj = bj0; bj <= bj1; ++bj)
+            for (int bi = bi0; bi <= bi1; ++bi)
+                m = std::max(m, block_max_[static_cast<size_t>(bi + bj * blocks_x_)]);
+        return m;
+    }
 
   private:
     template <typename Shape>
@@ -75,8 +85,15 @@ class HeightField {
     float min_h_ = 0.0f;
     float max_h_ = 0.0f;
     std::vector<float> heights_;
+    int block_index(float v, int blocks) const {
+        const float b = v * inv_block_;
+        return b <= 0.0f ? 0
+                         : (b >= static_cast<float>(blocks - 1) ? blocks - 1 : static_cast<int>(b));
+    }
     static constexpr int kBlock = 8;  // cells per block edge
     int blocks_x_ = 0;
+    int blocks_z_ = 0;
+    float inv_block_ = 0.0f;
     std::vector<float> block_max_;
 };
 

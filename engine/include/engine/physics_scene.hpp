@@ -205,6 +205,7 @@ class PhysicsScene {
     void refresh_world(ColliderId id);
     void end_pairs_of(ColliderId id);
     void integrate(float dt);
+    void carry_colliders(BodySlot& slot);
     void rest_on_terrain(BodySlot& b);
     void rebuild_grid();
     void find_pairs(std::vector<std::uint64_t>& out);
