@@ -51,7 +51,7 @@ void BM_NavMeshBuild500(benchmark::State& state) {
     }
     state.counters["polygons"] = polys;
 }
-// 0: the default (worker threads on a terrain this large); 1: one thread.
+// 0: all the machine's cores, as the executable builds; 1: one thread, the default.
 BENCHMARK(BM_NavMeshBuild500)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Points near the ground (as game code samples around an animal), searched within 5.

@@ -15,9 +15,7 @@ class NavAgentsTest : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         input_ = new NavBuildInput(test::walled_terrain());
-        NavBuildSettings s;
-        s.threads = 1;
-        mesh_ = NavMeshData::build(*input_, s).release();
+        mesh_ = NavMeshData::build(*input_, {}).release();
         ASSERT_NE(mesh_, nullptr);
     }
     static void TearDownTestSuite() {

@@ -15,9 +15,7 @@ class NavMeshTest : public ::testing::Test {
     static void SetUpTestSuite() {
         input_ = new NavBuildInput(test::walled_terrain());
         std::string error;
-        NavBuildSettings s;
-        s.threads = 1;
-        mesh_ = NavMeshData::build(*input_, s, &error).release();
+        mesh_ = NavMeshData::build(*input_, {}, &error).release();
         ASSERT_NE(mesh_, nullptr) << error;
     }
     static void TearDownTestSuite() {
@@ -123,9 +121,7 @@ TEST(NavMeshBuild, TerrainsFarApartEachGetTheirMesh) {
     NavBuildInput in;
     in.terrains.push_back({flat(0.0f), {0, 0, 0}});
     in.terrains.push_back({flat(5.0f), {1000, 0, 0}});
-    NavBuildSettings s;
-    s.threads = 1;
-    auto mesh = NavMeshData::build(in, s);
+    auto mesh = NavMeshData::build(in, {});
     ASSERT_NE(mesh, nullptr);
     EXPECT_LT(mesh->tile_count(), 16);  // none of the empty tiles between them
     glm::vec3 out;

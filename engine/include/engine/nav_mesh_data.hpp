@@ -33,9 +33,10 @@ struct NavBuildSettings {
     float region_merge_size = 20.0f;
     float detail_sample_distance = 6.0f;   // in cells
     float detail_sample_max_error = 1.0f;  // in cell heights
-    // Worker threads for the tiles; 0: as many as the machine has, on meshes of 256 tiles or more
-    // (smaller ones build on the calling thread).
-    int threads = 0;
+    // Worker threads for the tiles. 1 (the default) builds on the calling thread, so nothing
+    // starts threads behind a caller's back; 0 takes as many as the machine has for meshes of 256
+    // tiles or more (the executable asks for that).
+    int threads = 1;
 };
 
 // A terrain placed with its corner at `origin`.
