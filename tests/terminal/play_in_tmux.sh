@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Plays the real executable in a real terminal (tmux) with a fresh data folder, reading the screen
 # the way a player would (capture-pane) and answering with keys.
-#   walk       consent by its hot key, splash, menu, the panel chain into the open world; pause and
-#              resume by P; a resize redraws at the new size; Q and Y quit with exit 0
+#   walk       consent by Tab and Enter, splash, menu, the panel chain into the open world by the
+#              keys shown beside the buttons; pause and resume by P; a resize redraws at the new
+#              size; Q and Y quit with exit 0
 #   interrupt  Ctrl-C on the consent panel ends the run (130)
 #   crash      a crash signal (SIGSEGV) ends the run (139)
 # Every run must leave the terminal as it found it: normal screen, line editing and echo back on.
@@ -61,6 +62,30 @@ press() {
     tm send-keys -t game "$k"
 }
 
+# The label of the highlighted (reverse video) button, read from the screen with its attributes.
+highlighted() {
+    tm capture-pane -e -p -t game 2>/dev/null |
+        sed -n 's/.*\x1b\[\([0-9]*;\)*7m\[.\] \([^\x1b]*\).*/\2/p' | head -n 1 | sed 's/ *$//'
+}
+
+# Moves the highlight with Tab until it is on the button labelled LABEL, then clicks it with Enter.
+tab_to() {
+    local label=$1 before now
+    before=$(highlighted)
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        tm send-keys -t game Tab
+        local end=$((SECONDS + 5))
+        while now=$(highlighted) && [ "$now" = "$before" ] && ((SECONDS < end)); do sleep 0.05; done
+        [ "$now" = "$before" ] && fail "Tab did not move the highlight"
+        if [ "$now" = "$label" ]; then
+            tm send-keys -t game Enter
+            return 0
+        fi
+        before=$now
+    done
+    fail "Tab never reached \"$label\""
+}
+
 start() {
     tm new-session -d -s game -x 80 -y 24 \
         "TERM=screen '$exe' --data-dir '$work/data' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
@@ -84,7 +109,7 @@ wait_for 'Your privacy'
 
 case $case in
 walk)
-    press OK
+    tab_to OK
     wait_for '^\+ Splash -'
     wait_for 'Grow from a cub'
     wait_for '\| mainmenu_cheetah \|' 30
