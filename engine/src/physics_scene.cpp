@@ -579,7 +579,8 @@ void PhysicsScene::rest_on_terrain(BodySlot& slot) {
             const ColliderSlot& t = colliders_[tid];
             if (!has(tid, kEnabled) || has(tid, kTrigger) || !t.world.terrain) continue;
             if (w.aabb.min.x > t.world.aabb.max.x || w.aabb.max.x < t.world.aabb.min.x ||
-                w.aabb.min.z > t.world.aabb.max.z || w.aabb.max.z < t.world.aabb.min.z)
+                w.aabb.min.z > t.world.aabb.max.z || w.aabb.max.z < t.world.aabb.min.z ||
+                w.aabb.min.y > t.world.aabb.max.y + kSkin)
                 continue;
             const HeightField& hf = *t.world.terrain;
             glm::vec3 o = t.world.terrain_origin;
