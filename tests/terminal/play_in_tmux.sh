@@ -139,6 +139,11 @@ walk)
     tm resize-window -t game -x 120 -y 40
     wait_for '\+/- zoom'
     [ "$(screen | wc -l)" -ge 39 ] || fail "the screen did not grow to 40 lines"
+    # Too small a terminal says so, and the game comes back when it is large enough again.
+    tm resize-window -t game -x 70 -y 20
+    wait_for 'Make it at least 80x24'
+    tm resize-window -t game -x 80 -y 24
+    wait_for '\[F\] Attack \(hold\)'
 
     tm send-keys -t game q
     wait_for 'Quit the game\?'

@@ -20,7 +20,6 @@
 namespace app::term {
 namespace {
 
-constexpr double kMinPaintInterval = 1.0 / 30.0;
 // Key codes we teach curses for terminals whose description lacks the shifted arrows.
 constexpr int kCodeShiftUp = KEY_MAX + 1, kCodeShiftDown = KEY_MAX + 2,
               kCodeShiftLeft = KEY_MAX + 3, kCodeShiftRight = KEY_MAX + 4;
@@ -121,7 +120,7 @@ class CursesFrontend final : public Frontend {
         }
         arm_crash_restore();
         capture_stderr();
-        force_ = true;
+        repaint_all_ = true;
     }
 
     bool poll_input(eng::Engine& engine) override {
@@ -129,12 +128,11 @@ class CursesFrontend final : public Frontend {
         read_captured(now);
         for (int c = getch(); c != ERR; c = getch()) {
             if (c == KEY_RESIZE) {
-                force_ = true;
+                repaint_all_ = true;
                 continue;
             }
             const int k = translate(c);
             if (k >= 0 && !ui_.key(engine, k, now)) return false;
-            force_ = true;  // a key may open or close an overlay: show it at once
         }
         ui_.tick(engine, now);
         return true;
@@ -143,17 +141,18 @@ class CursesFrontend final : public Frontend {
     void draw(eng::Engine& engine) override {
         if (!open_) return;
         const double now = steady_now();
-        if (now - last_paint_ < kMinPaintInterval) return;
+        if (!pacer_.due(now)) return;
         int height = 0, width = 0;
         getmaxyx(stdscr, height, width);
         const Grid& grid = ui_.compose(engine, width, height, now);
-        const bool resized = grid.width() != shown_.width() || grid.height() != shown_.height();
-        if (!force_ && !resized && grid == shown_) return;
-        if (resized) clearok(stdscr, TRUE);
-        paint(grid, resized);
+        pacer_.composed(now);
+        // After a resize (or at the start) the terminal's contents are unknown: all of it is sent.
+        if (repaint_all_) clearok(stdscr, TRUE);
+        const auto spans = changed_spans(repaint_all_ ? Grid() : shown_, grid);
+        repaint_all_ = false;
+        if (spans.empty()) return;
+        paint(grid, spans);
         shown_ = grid;
-        force_ = false;
-        last_paint_ = now;
     }
 
     void close(eng::Engine&) override { shut(); }
@@ -207,13 +206,12 @@ class CursesFrontend final : public Frontend {
 
     // Hands curses the cells that differ from what is on the screen; curses sends the terminal
     // only what it needs to make them so.
-    void paint(const Grid& grid, bool all) {
-        for (int y = 0; y < grid.height(); ++y)
-            for (int x = 0; x < grid.width(); ++x) {
-                const Cell& c = grid.at(x, y);
-                if (!all && c == shown_.at(x, y)) continue;
+    void paint(const Grid& grid, const std::vector<Span>& spans) {
+        for (const Span& span : spans)
+            for (int x = span.x0; x < span.x1; ++x) {
+                const Cell& c = grid.at(x, span.y);
                 mvaddch(
-                    y, x,
+                    span.y, x,
                     static_cast<chtype>(static_cast<unsigned char>(c.ch)) | attributes(c.style));
             }
         refresh();
@@ -311,8 +309,8 @@ class CursesFrontend final : public Frontend {
     SCREEN* screen_ = nullptr;
     bool open_ = false;
     bool colors_ = false;
-    bool force_ = true;
-    double last_paint_ = -1;
+    bool repaint_all_ = true;
+    PaintPacer pacer_;
     Grid shown_;
     off_t read_offset_ = 0;
     std::string pending_;

@@ -69,6 +69,27 @@ std::string Grid::str() const {
     return out;
 }
 
+std::vector<Span> changed_spans(const Grid& shown, const Grid& next) {
+    std::vector<Span> out;
+    const bool all = shown.width() != next.width() || shown.height() != next.height();
+    for (int y = 0; y < next.height(); ++y) {
+        if (all) {
+            if (next.width() > 0) out.push_back({y, 0, next.width()});
+            continue;
+        }
+        for (int x = 0; x < next.width();) {
+            if (next.at(x, y) == shown.at(x, y)) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < next.width() && !(next.at(x, y) == shown.at(x, y))) ++x;
+            out.push_back({y, start, x});
+        }
+    }
+    return out;
+}
+
 std::string printable(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -522,6 +522,7 @@ void TerminalUi::draw_message(const std::vector<std::string>& lines, Rect area, 
 }
 
 void TerminalUi::draw_ad(const ShownAd& ad, Rect area) {
+    grid_.fill(area, ' ');  // a full-screen ad hides the game
     const Rect r{area.x + 2, area.y + 1, area.w - 4, area.h - 2};
     const Style st{Color::Magenta, true};
     grid_.frame(r, "AD", st);
@@ -566,8 +567,11 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     grid_ = Grid(width, height);
     if (width < kMinWidth || height < kMinHeight) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        draw_message({"The terminal is " + size + ".", "Make it at least 80x24.", "Q quits."},
-                     {0, 0, width, height}, "Cheetah Family");
+        if (confirm_quit_)
+            draw_message({"Quit the game?", "Y: yes"}, {0, 0, width, height}, "Quit");
+        else
+            draw_message({"The terminal is " + size + ".", "Make it at least 80x24.", "Q quits."},
+                         {0, 0, width, height}, "Cheetah Family");
         return grid_;
     }
     // The map's half diagonal in world units: a row spans two columns' worth.

@@ -92,6 +92,28 @@ TEST(GridTest, FrameDrawsTitleAndClipsAtTheEdges) {
     EXPECT_EQ(g.str(), "+ Title -+\n|        |\n+--------+\n        ov\n");
 }
 
+TEST(GridTest, OnlyChangedCellsAreSentAtMostThirtyTimesASecond) {
+    Grid shown(10, 3), next(10, 3);
+    EXPECT_TRUE(changed_spans(shown, next).empty()) << "nothing changed, nothing is sent";
+    next.text(2, 1, "ab");
+    next.put(9, 1, 'z');
+    next.put(0, 2, ' ', {Color::Red});  // the same character in another colour counts
+    EXPECT_EQ(changed_spans(shown, next), (std::vector<Span>{{1, 2, 4}, {1, 9, 10}, {2, 0, 1}}));
+    EXPECT_EQ(changed_spans(Grid(8, 3), next),
+              (std::vector<Span>{{0, 0, 10}, {1, 0, 10}, {2, 0, 10}}))
+        << "a resized screen is sent whole";
+
+    PaintPacer pacer;
+    int composed = 0;
+    for (int frame = 0; frame < 120; ++frame) {  // two seconds at 64 frames a second
+        const double now = frame / 64.0;
+        if (!pacer.due(now)) continue;
+        pacer.composed(now);
+        ++composed;
+    }
+    EXPECT_EQ(composed, 40) << "every third frame at 64 a second";
+}
+
 // The map: the middle cell shows the centre; the camera's heading points up; a row spans twice the
 // ground of a column.
 TEST(MapViewTest, WorldToScreenFollowsTheCameraHeading) {

@@ -262,6 +262,9 @@ TEST_F(TerminalUiTest, AFullScreenAdCoversTheGameAndTakesItsKeys) {
     EXPECT_NE(s.find("Full-screen ad"), std::string::npos);
     EXPECT_NE(s.find("C / Esc   close it"), std::string::npos);
     EXPECT_NE(s.find("Enter     watch it to the end"), std::string::npos);
+    for (int y = 1; y < 21; ++y)
+        EXPECT_EQ(ui.grid().row(y).substr(0, 2), "  ") << "nothing of the game shows through\n"
+                                                       << s;
     for (int k :
          std::initializer_list<int>{'1', 'p', key::kTab, key::kEnter, 'c', key::kEscape, 'x'})
         ui.key(engine, k, now);

@@ -66,6 +66,29 @@ class Grid {
     std::vector<Cell> cells_;
 };
 
+// A run of cells on one row, [x0, x1).
+struct Span {
+    int y = 0, x0 = 0, x1 = 0;
+    bool operator==(const Span&) const = default;
+};
+
+// The runs of cells of `next` that differ from `shown`, row by row: what the terminal has to be
+// sent to show `next`. Every row whole when the sizes differ (the screen was resized).
+std::vector<Span> changed_spans(const Grid& shown, const Grid& next);
+
+// When the screen is composed: at most once every `interval` seconds, however fast the game runs;
+// a composed screen is then sent only where it differs from the one shown (changed_spans).
+class PaintPacer {
+  public:
+    explicit PaintPacer(double interval = 1.0 / 30.0) : interval_(interval) {}
+    bool due(double now) const { return now - last_ >= interval_; }
+    void composed(double now) { last_ = now; }
+
+  private:
+    double interval_;
+    double last_ = -1e300;
+};
+
 // `s` with everything a terminal would act on replaced: control bytes become '?', and each UTF-8
 // sequence becomes one '?' (one cell, as the grid holds single-byte characters). Game texts can
 // come from settings and remote configuration, so nothing reaches the terminal unfiltered.
