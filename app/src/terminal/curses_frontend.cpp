@@ -265,7 +265,8 @@ class CursesFrontend final : public Frontend {
         read_offset_ = 0;
     }
 
-    // The newest complete line written since the last look goes on the status line.
+    // The newest error line written since the last look goes on the status line (the log marks
+    // them "error: "; with --verbose every other line comes this way too and is only kept).
     void read_captured(double now) {
         if (g_restore.captured < 0) return;
         char buf[2048];
@@ -277,7 +278,7 @@ class CursesFrontend final : public Frontend {
         }
         std::string last;
         for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            if (nl > 0) last = pending_.substr(0, nl);
+            if (pending_.compare(0, 7, "error: ") == 0) last = pending_.substr(7, nl - 7);
             pending_.erase(0, nl + 1);
         }
         if (pending_.size() > 4096) pending_.clear();
