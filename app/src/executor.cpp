@@ -27,6 +27,7 @@ bool needs_world(Op op) {
         case Op::ExpectPref:
         case Op::ExpectNoPref:
         case Op::ExpectLog:
+        case Op::ExpectNoLog:
         case Op::ExpectTimescale:
             return false;
         default:
@@ -468,6 +469,12 @@ bool ScriptRunner::expect(const Command& c) {
                     near += (near.empty() ? "" : ", ") + quote_text(line.text);
             return fail(c, "expected a log line reading exactly " + quote_text(c.text) +
                                ", actual " + (near.empty() ? "none" : "only " + near));
+        }
+        case Op::ExpectNoLog: {
+            const std::size_t n = eng::log::count(c.text);
+            if (n == 0) return true;
+            return fail(c, "expected no log line reading " + quote_text(c.text) + ", actual " +
+                               std::to_string(n));
         }
         case Op::ExpectTimescale: {
             const double actual = engine_.time_scale();

@@ -382,6 +382,10 @@ class LineParser {
             arity(1, 1, "expect log \"TEXT\"", 2);
             c_.op = Op::ExpectLog;
             c_.text = word(2);
+        } else if (what == "no-log") {
+            arity(1, 1, "expect no-log \"TEXT\"", 2);
+            c_.op = Op::ExpectNoLog;
+            c_.text = word(2);
         } else if (what == "timescale") {
             arity(1, 1, "expect timescale VALUE", 2);
             c_.op = Op::ExpectTimescale;
@@ -393,8 +397,8 @@ class LineParser {
             c_.text = word(3);
         } else {
             bad("unknown expectation '" + what +
-                "' (scene, active, inactive, text, shown, pref, no-pref, log, timescale, "
-                "material)");
+                "' (scene, active, inactive, text, shown, pref, no-pref, log, no-log, "
+                "timescale, material)");
         }
     }
 

@@ -80,6 +80,8 @@ TEST_F(RunnerTest, FailedExpectationsSayWhatWasExpectedAndWhatWasFound) {
         {"expect no-pref Level", "expected no such key, actual 7"},
         {"expect log \"Loaded\"",
          "expected a log line reading exactly \"Loaded\", actual only \"Loaded start\""},
+        {"expect no-log \"Loaded start\"",
+         "expected no log line reading \"Loaded start\", actual 1"},
         {"expect timescale 0", "expected 0, actual 1"},
         {"expect material Player fur", "expected material \"fur\", actual \"coat\""},
         {"expect material Canvas/Play fur", "Canvas/Play has no Renderer"},
@@ -96,7 +98,7 @@ TEST_F(RunnerTest, FailedExpectationsSayWhatWasExpectedAndWhatWasFound) {
     auto r =
         run("set-pref Level 7\nexpect pref Level 7\nexpect no-pref Coins\nframes 1\n"
             "expect shown \"none\"\nexpect scene start\nexpect timescale 1\n"
-            "expect material Player coat\n");
+            "expect material Player coat\nexpect no-log \"Loaded\"\n");
     EXPECT_EQ(r.exit_code, 0) << r.message;
 }
 

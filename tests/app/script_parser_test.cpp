@@ -100,6 +100,8 @@ TEST(ScriptParserTest, GoodLinesBecomeCommands) {
         {"expect pref nowlevel 3", Op::ExpectPref, nullptr},
         {"expect no-pref ConsentAd", Op::ExpectNoPref, nullptr},
         {"expect log \"Opened link: https://x.example\"", Op::ExpectLog, nullptr},
+        {"expect no-log \"Opened link: https://x.example\"", Op::ExpectNoLog,
+         [](auto& c) { EXPECT_EQ(c.text, "Opened link: https://x.example"); }},
         {"expect timescale 0", Op::ExpectTimescale, [](auto& c) { EXPECT_EQ(c.seconds, 0); }},
         {"expect material Player/Body cheetah_snow", Op::ExpectMaterial,
          [](auto& c) {

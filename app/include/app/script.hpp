@@ -43,6 +43,7 @@ enum class Op {
     ExpectPref,
     ExpectNoPref,
     ExpectLog,
+    ExpectNoLog,
     ExpectTimescale,
     ExpectMaterial,
 };
