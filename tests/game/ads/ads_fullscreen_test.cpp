@@ -45,21 +45,39 @@ TEST_F(AdsInterstitialTest, ShowPassesItsGatesInOrderAndLoadsWhenNoneIsReady) {
     EXPECT_EQ(sdk->shown_ad()->format, AdFormat::Interstitial);
 }
 
-TEST_F(AdsInterstitialTest, ClosingRestoresTimeAndSoundAndLoadsTheNext) {
+// A closed interstitial gives the game back its time and sound; one that failed to show leaves
+// them as they are. Either way the next one is asked for at once.
+TEST_F(AdsInterstitialTest, EndingsLoadTheNextAndOnlyAClosedOneRestoresTimeAndSound) {
+    struct Case {
+        const char* name;
+        bool close;
+        const char* line;
+    } cases[] = {
+        {"closed", true, "Interstitial dismissed"},
+        {"failed to show", false,
+         "Interstitial failed to display with error code: AdDisplayFailed"},
+    };
     serve(all_on());
     start_ads();
-    settle();
-    ads->ShowInterstitial();
-    engine.set_time_scale(0);
-    eng::Audio::set_paused(true);
-    int before = sdk->load_requests(AdFormat::Interstitial, ids.interstitial);
-    sdk->close_shown_ad();
-    frames(2);
-    EXPECT_TRUE(eng::log::contains("Interstitial dismissed"));
-    EXPECT_EQ(engine.time_scale(), 1);
-    EXPECT_FALSE(eng::Audio::paused());
-    EXPECT_TRUE(Ads_Manager::OppenApp_Not_Shown);
-    EXPECT_EQ(sdk->load_requests(AdFormat::Interstitial, ids.interstitial), before + 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settle();
+        engine.set_time_scale(1);
+        ads->ShowInterstitial();
+        ASSERT_TRUE(sdk->shown_ad());
+        engine.set_time_scale(0);
+        eng::Audio::set_paused(true);
+        Ads_Manager::OppenApp_Not_Shown = false;
+        int before = sdk->load_requests(AdFormat::Interstitial, ids.interstitial);
+        c.close ? sdk->close_shown_ad() : sdk->fail_shown_ad();
+        frames(2);
+        EXPECT_TRUE(eng::log::contains(c.line));
+        EXPECT_EQ(engine.time_scale(), c.close ? 1 : 0);
+        EXPECT_EQ(eng::Audio::paused(), !c.close);
+        EXPECT_EQ(Ads_Manager::OppenApp_Not_Shown, c.close);
+        EXPECT_EQ(sdk->load_requests(AdFormat::Interstitial, ids.interstitial), before + 1);
+        EXPECT_EQ(ads->interstitial_retry_attempt(), 0);
+    }
 }
 
 TEST_F(AdsInterstitialTest, FailedLoadsRetryAfterGrowingDelaysThatStandStillInAPause) {

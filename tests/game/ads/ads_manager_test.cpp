@@ -278,6 +278,7 @@ TEST_F(AdsBannerTest, RepositionWaitsForTheLoadAndHideAlwaysReachesTheSdk) {
     ads->ResetBannerPos(AdViewPosition::BottomRight);  // not loaded yet: nothing
     EXPECT_FALSE(logged("Show Banner on New Position"));
     settle();
+    offline();  // moving a loaded banner does not ask for the network
     ads->ResetBannerPos(AdViewPosition::BottomRight);
     EXPECT_EQ(sdk->view_position(AdFormat::Banner, ids.banner), AdViewPosition::BottomRight);
     EXPECT_TRUE(sdk->view_visible(AdFormat::Banner, ids.banner));
