@@ -37,15 +37,29 @@ TEST_F(StoryTest, TheClockStandsStillUnderEveryPause) {
     EXPECT_EQ(gm->startTime, atSetUp + 1);
     EXPECT_EQ(clock->text, "00:01");
 
+    // Each from a running game: the pause panel, the win panel (after its 0.3 s and 1 s), the fail
+    // panel.
     const std::function<void()> pauses[] = {
         [&] { gm->Pause(); },
-        [&] { gm->Level_Failed(); },
+        [&] {
+            gm->Level_Win(1);
+            frames(90);
+            ASSERT_TRUE(winPanel->active_self());
+        },
+        [&] {
+            play(1);
+            confirm_panels();
+            gm->Level_Failed();
+        },
     };
     for (const auto& pause : pauses) {
+        eng::Time::set_time_scale(1);
+        frames(3);
         pause();
         const float held = gm->startTime;
         frames(200);
         EXPECT_EQ(gm->startTime, held);
+        EXPECT_EQ(clock->text, gamemanager_porani::FormatTime(held));
     }
 }
 
@@ -173,12 +187,8 @@ TEST_F(StoryTest, EndButtonsStoreTheLevelAndLoadTheScene) {
         const char* scene;
     };
     const Case cases[] = {
-        {"Next", 3, 4, kStory},
-        {"Next", 9, 0, kStory},
-        {"Restart", 4, 4, kStory},
-        {"Home_Failed", 4, 4, kMenu},
-        {"Home_Win", 4, 5, kMenu},
-        {"Home_Win", 9, 0, kMenu},
+        {"Next", 3, 4, kStory},       {"Next", 9, 0, kStory},    {"Restart", 4, 4, kStory},
+        {"Home_Failed", 4, 4, kMenu}, {"Home_Win", 4, 5, kMenu}, {"Home_Win", 9, 0, kMenu},
     };
     for (const auto& c : cases) {
         play(c.stored);
