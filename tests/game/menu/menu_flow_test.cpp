@@ -25,6 +25,10 @@ class MenuFlowTest : public test::MenuTest {
 
 TEST_F(MenuFlowTest, PanelChainLeadsToTheLevelsAndKeepsTheOverlays) {
     load_menu();
+    // The rate-us and no-internet panels sit over the chain and stay; the character panel is part
+    // of it and goes with the first step.
+    mgr->_rateus->set_active(true);
+    mgr->_playerSelection->set_active(true);
     mgr->_noInternet->set_active(true);
     struct Step {
         const char* method;
@@ -32,16 +36,18 @@ TEST_F(MenuFlowTest, PanelChainLeadsToTheLevelsAndKeepsTheOverlays) {
         const char* shown;
     };
     const Step steps[] = {
-        {"modeselection", {}, "_weatherSelection _noInternet"},
-        {"WeatherSelection", {}, "_diffcultySelection _noInternet"},
-        {"DiffcultySelection", {}, "_modes _noInternet"},  // no ads object: the request is skipped
-        {"family_mode", {}, "_level _noInternet"},
-        {"Back", mgr->_modes, "_modes _noInternet"},
-        {"Exit", {}, "_exit _modes _noInternet"},
-        {"levelselection", {}, "_level _exit _noInternet"},
-        {"no", {}, "_level _noInternet"},
-        {"Continue_Button", {}, "_modes _noInternet"},
-        {"Back", mgr->_main, "_main _noInternet"},
+        {"modeselection", {}, "_weatherSelection _rateus _noInternet"},
+        {"WeatherSelection", {}, "_diffcultySelection _rateus _noInternet"},
+        {"DiffcultySelection",
+         {},
+         "_rateus _modes _noInternet"},  // no ads object: the request is skipped
+        {"family_mode", {}, "_level _rateus _noInternet"},
+        {"Back", mgr->_modes, "_rateus _modes _noInternet"},
+        {"Exit", {}, "_exit _rateus _modes _noInternet"},
+        {"levelselection", {}, "_level _exit _rateus _noInternet"},
+        {"no", {}, "_level _rateus _noInternet"},
+        {"Continue_Button", {}, "_rateus _modes _noInternet"},
+        {"Back", mgr->_main, "_main _rateus _noInternet"},
     };
     for (const Step& s : steps) {
         SCOPED_TRACE(s.method);
