@@ -4,6 +4,7 @@
 
 #include "game/ads/Ads_Manager.hpp"
 #include "game/ads/RemoteConfigurationSetting.hpp"
+#include "game/show.hpp"
 
 namespace {
 
@@ -108,25 +109,21 @@ void main_manager::next_level() {
     Unlock_Levels();
 }
 
-void main_manager::show_panel(const eng::Ref<eng::GameObject>& panel, bool on) {
-    if (panel) panel->set_active(on);
-}
-
 void main_manager::fallsallpanel() {
     // The exit, rate-us and no-internet panels sit over the others and keep their state.
-    show_panel(_main, false);
-    show_panel(_level, false);
-    show_panel(_loading, false);
-    show_panel(_playerSelection, false);
-    show_panel(_modes, false);
-    show_panel(_weatherSelection, false);
-    show_panel(_diffcultySelection, false);
+    show(_main, false);
+    show(_level, false);
+    show(_loading, false);
+    show(_playerSelection, false);
+    show(_modes, false);
+    show(_weatherSelection, false);
+    show(_diffcultySelection, false);
 }
 
 void main_manager::go_to(const eng::Ref<eng::GameObject>& panel) {
     Button_Sound_Play();
     fallsallpanel();
-    show_panel(panel, true);
+    show(panel, true);
 }
 
 void main_manager::modeselection() {
@@ -164,7 +161,7 @@ void main_manager::wolf_test() {
     Button_Sound_Play();
     InterstialAD_Admob();
     // The mode panel stays up under the loading panel until the open world replaces the menu.
-    show_panel(_loading, true);
+    show(_loading, true);
     start_routine("Startscene", Startscene(kOpenWorldScene));
 }
 
@@ -172,14 +169,14 @@ void main_manager::load_level(int index) {
     Button_Sound_Play();
     fallsallpanel();
     InterstialAD_Admob();
-    show_panel(_loading, true);
+    show(_loading, true);
     // Stored before the wait, so the story opens this level even below the highest one reached.
     prefs().set_int(kNowLevel, index);
     start_routine("Startscene", Startscene(kStoryScene));
 }
 
 eng::Routine main_manager::Startscene(std::string scene) {
-    show_panel(_loading, true);
+    show(_loading, true);
     // Real time, so a paused time scale cannot hold the menu on the loading panel.
     co_await eng::wait_real_seconds(kLoadingSeconds);
     eng::Engine::current().load_scene(scene);
@@ -187,7 +184,7 @@ eng::Routine main_manager::Startscene(std::string scene) {
 
 void main_manager::Exit() {
     Button_Sound_Play();
-    show_panel(_exit, true);
+    show(_exit, true);
 }
 
 void main_manager::yes() {
@@ -197,11 +194,11 @@ void main_manager::yes() {
 
 void main_manager::no() {
     Button_Sound_Play();
-    show_panel(_exit, false);
+    show(_exit, false);
 }
 
 void main_manager::nointernetof() {
-    show_panel(_noInternet, false);
+    show(_noInternet, false);
     cancel_invoke("nointernetof");
 }
 

@@ -6,12 +6,9 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
+#include "game/show.hpp"
 
 namespace {
-
-void show(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->set_active(on);
-}
 
 // Whole number nearest to x, a half going to the even neighbour (44.5 -> 44, 45.5 -> 46). Written
 // out rather than left to the floating-point rounding mode, which any library call may change.

@@ -1,14 +1,11 @@
 #include "game/splash/AdsConsentFirstController.hpp"
 
 #include "game/ads/Ads_Manager.hpp"
+#include "game/show.hpp"
 
 namespace {
 
 constexpr const char* kConsentKey = "ConsentAd";
-
-void show(const eng::Ref<eng::GameObject>& panel, bool on) {
-    if (panel) panel->set_active(on);
-}
 
 // Links are only opened with a network to open them on; offline the buttons stay silent.
 void open_when_online(const std::string& link) {

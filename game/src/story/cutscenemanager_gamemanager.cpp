@@ -6,6 +6,7 @@
 #include "engine/animation.hpp"
 #include "engine/log.hpp"
 #include "engine/rendering.hpp"
+#include "game/show.hpp"
 #include "game/story/gamemanager_porani.hpp"
 
 namespace {
@@ -21,10 +22,6 @@ constexpr int kFirstRace = 3;
 constexpr int kSecondRace = 8;
 constexpr float kFirstRaceLimit = 28;
 constexpr float kSecondRaceLimit = 15.6f;
-
-void show(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->set_active(on);
-}
 
 void set_camera(const eng::Ref<eng::GameObject>& o, bool on) {
     if (!o) return;

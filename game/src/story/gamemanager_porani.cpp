@@ -7,6 +7,7 @@
 
 #include "engine/log.hpp"
 #include "engine/time.hpp"
+#include "game/show.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
 #include "game/story/texttyper.hpp"
 
@@ -46,10 +47,6 @@ const std::array<LevelRow, gm::kLevelCount> kLevels{{
 }};
 
 constexpr int kRhinoLevel = 5;
-
-void show(const eng::Ref<eng::GameObject>& o, bool on) {
-    if (o) o->set_active(on);
-}
 
 // Scene lists are checked before they are indexed: a short list skips the step.
 template <class T>
