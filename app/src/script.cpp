@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
-#include <sstream>
+
+#include "services/files.hpp"
 
 namespace app {
 namespace {
@@ -436,11 +436,9 @@ Script parse_script(std::string_view text, const std::string& file) {
 }
 
 Script load_script(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw ScriptError(path.string(), 0, "cannot read the script");
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_script(text.str(), path.string());
+    auto text = svc::read_whole_file(path);
+    if (!text) throw ScriptError(path.string(), 0, "cannot read the script");
+    return parse_script(*text, path.string());
 }
 
 }  // namespace app

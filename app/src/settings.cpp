@@ -1,9 +1,7 @@
 #include "app/settings.hpp"
 
-#include <fstream>
-#include <sstream>
-
 #include "app/hooks.hpp"
+#include "services/files.hpp"
 
 namespace app {
 
@@ -18,13 +16,11 @@ std::vector<EngineInstaller>& engine_installers() {
 }
 
 nlohmann::json load_settings_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw SettingsError(file.string() + ": cannot read the settings file");
-    std::stringstream text;
-    text << in.rdbuf();
+    auto text = svc::read_whole_file(file);
+    if (!text) throw SettingsError(file.string() + ": cannot read the settings file");
     nlohmann::json j;
     try {
-        j = nlohmann::json::parse(text.str());
+        j = nlohmann::json::parse(*text);
     } catch (const nlohmann::json::parse_error& e) {
         // The library's message names the line and column; drop its internal prefix.
         std::string what = e.what();
