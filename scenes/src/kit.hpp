@@ -5,9 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/animation.hpp"
+#include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "services/animal_controller.hpp"
+#include "services/minimap.hpp"
 
 namespace scenes::kit {
 
@@ -45,6 +50,46 @@ inline eng::GameObject& panel(eng::Scene& s, std::string name, eng::GameObject& 
     eng::GameObject& o = s.create(std::move(name), &parent);
     if (!shown) o.set_active(false);
     return o;
+}
+
+// An object of its own holding one sound, so a manager can start and stop it by showing the object.
+inline eng::AudioSource& sound(eng::Scene& s, std::string name, eng::GameObject* parent,
+                               const std::string& clip, float length) {
+    auto& a = s.create(std::move(name), parent).add_component<eng::AudioSource>();
+    a.clip = eng::make_clip(clip, length);
+    return a;
+}
+
+struct PlayerRig {
+    eng::GameObject& player;
+    eng::Renderer& body;
+};
+
+// The player's cheetah at `position`: tagged "Animal", an upright body with its capsule along its
+// facing, moved by the character controller and marked on the minimap, its "Body" child wearing
+// `skin`; and the main camera, which follows it.
+inline PlayerRig cheetah_player(eng::Scene& s, const eng::MaterialRef& skin, eng::Vec3 position) {
+    eng::GameObject& player = s.create("Player");
+    player.set_tag("Animal");
+    player.transform().set_position(position);
+    auto& rb = player.add_component<eng::Rigidbody>();
+    rb.set_mass(60);
+    rb.set_constraints(eng::kFreezeRotation);
+    auto& capsule = player.add_component<eng::CapsuleCollider>();
+    capsule.set_radius(0.5f);
+    capsule.set_direction(2);  // a cheetah lies along its facing
+    player.add_component<eng::Animator>();
+    // The controller keeps the animator's "State" and "Mode".
+    player.add_component<svc::AnimalController>();
+    player.add_component<svc::MinimapMarker>().icon = "player";
+    auto& body = s.create("Body", &player).add_component<eng::Renderer>();
+    body.set_shared_material(skin);
+
+    eng::GameObject& camera = s.create("MainCamera");
+    camera.set_tag("MainCamera");
+    camera.add_component<eng::Camera>();
+    camera.add_component<svc::FollowCamera>().target = &player;
+    return {player, body};
 }
 
 // The six character skins in the menu's order (the index stored in "Player"). Every scene that

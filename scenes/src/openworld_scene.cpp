@@ -43,13 +43,6 @@ eng::Button& button(eng::Scene& s, std::string name, eng::GameObject& parent, st
     return b;
 }
 
-eng::AudioSource& sound(eng::Scene& s, std::string name, eng::GameObject* parent, const char* clip,
-                        float length) {
-    auto& a = s.create(std::move(name), parent).add_component<eng::AudioSource>();
-    a.clip = eng::make_clip(clip, length);
-    return a;
-}
-
 // Gentle rolling ground, 6 to 14 units high, never steeper than the animals can walk.
 float ground_height(float x, float z) {
     return 10.0f + 3.0f * std::sin(x / 40.0f) * std::cos(z / 55.0f) +
@@ -98,35 +91,14 @@ eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm) {
         volume.set_trigger(true);
     }
 
-    eng::GameObject& player = s.create("Player");
-    player.set_tag("Animal");
-    player.transform().set_position(on_ground(250, 250, 1));
-    auto& rb = player.add_component<eng::Rigidbody>();
-    rb.set_mass(60);
-    rb.set_constraints(eng::kFreezeRotation);
-    auto& capsule = player.add_component<eng::CapsuleCollider>();
-    capsule.set_radius(0.5f);
-    capsule.set_height(2.0f);
-    capsule.set_direction(2);  // a cheetah lies along its facing
-    player.add_component<eng::Animator>();
-    // The controls move the player through the character controller, which keeps the animator's
-    // "State" and "Mode"; the main camera follows it.
-    player.add_component<svc::AnimalController>();
-    player.add_component<svc::MinimapMarker>().icon = "player";
-    auto& body = s.create("Body", &player).add_component<eng::Renderer>();
     gm.allMaterials = skin_materials();
-    body.set_shared_material(gm.allMaterials[0]);
-    gm.playerSkin = &body;
-
-    eng::GameObject& camera = s.create("MainCamera");
-    camera.set_tag("MainCamera");
-    camera.add_component<eng::Camera>();
-    camera.add_component<svc::FollowCamera>().target = &player;
+    PlayerRig rig = cheetah_player(s, gm.allMaterials[0], on_ground(250, 250, 1));
+    gm.playerSkin = &rig.body;
 
     // Roots for the open world's animals and offer zones.
     s.create("Animals");
     s.create("Zones");
-    return player;
+    return rig.player;
 }
 
 }  // namespace

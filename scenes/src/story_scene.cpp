@@ -76,13 +76,6 @@ GameObject& at(Scene& s, std::string name, GameObject& parent, Vec3 local) {
     return o;
 }
 
-eng::AudioSource& sound(Scene& s, std::string name, GameObject* parent, const std::string& clip,
-                        float length) {
-    auto& a = s.create(std::move(name), parent).add_component<eng::AudioSource>();
-    a.clip = eng::make_clip(clip, length);
-    return a;
-}
-
 // A path: its points are the children, in order.
 // An animal the scene animates (its animator runs the walk and idle states), shown on the minimap.
 GameObject& animal(Scene& s, std::string name, GameObject& level, Vec3 local,
@@ -252,30 +245,14 @@ void build_story(Scene& s) {
     gm.cutscene_script = cm;
     gm.cutsceneManager = cm;
 
-    // The player wears the menu's skin on its body; the coat toggle recolours the same body.
-    GameObject& player = s.create("Player");
-    player.set_tag("Animal");
-    auto& rb = player.add_component<eng::Rigidbody>();
-    rb.set_mass(60);
-    rb.set_constraints(eng::kFreezeRotation);
-    auto& capsule = player.add_component<eng::CapsuleCollider>();
-    capsule.set_radius(0.5f);
-    capsule.set_direction(2);  // a cheetah lies along its facing
-    player.add_component<eng::Animator>();
-    player.add_component<svc::MinimapMarker>().icon = "player";
-    auto& body = s.create("Body", &player).add_component<eng::Renderer>();
+    // The player wears the menu's skin on its body; the coat toggle recolours the same body. The
+    // level manager moves it to the shown level's spawn point.
     gm.allMaterials = skin_materials();
-    body.set_shared_material(gm.allMaterials[0]);
+    eng::Renderer& body = cheetah_player(s, gm.allMaterials[0], {}).body;
     gm.playerSkins = body;
     gm.tiger_skin = body;
     gm.brown = eng::make_material("coat_brown", eng::make_texture("cheetah_brown"));
     gm.white = eng::make_material("coat_white", eng::make_texture("cheetah_white"));
-    GameObject& main_camera = s.create("MainCamera");
-    main_camera.set_tag("MainCamera");
-    main_camera.add_component<eng::Camera>();
-    // The controls move the player through the character controller; the main camera follows it.
-    player.add_component<svc::AnimalController>().run_speed = 11;
-    main_camera.add_component<svc::FollowCamera>().target = &player;
 
     Levels lv = levels(s);
     for (std::size_t i = 0; i < lv.roots.size(); ++i) {
