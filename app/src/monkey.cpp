@@ -6,6 +6,7 @@
 #include "app/ad_driver.hpp"
 #include "app/app.hpp"
 #include "app/loop.hpp"
+#include "app/network.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/ui.hpp"
@@ -100,7 +101,7 @@ void Monkey::choose(eng::Engine& engine) {
                                                       eng::Reachability::ReachableViaLocalNetwork};
         const int k = random_.range(0, 3);
         engine.device().set_reachability(kinds[k]);
-        note(std::string("network ") + (k == 0 ? "none" : k == 1 ? "carrier" : "local"));
+        note(std::string("network ") + network_name(kinds[k]));
     } else if (refocus_in_ < 0) {
         engine.device().set_focus(false);
         refocus_in_ = random_.range(1, 60);

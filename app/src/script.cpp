@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "app/network.hpp"
 #include "services/files.hpp"
 
 namespace app {
@@ -235,14 +236,9 @@ class LineParser {
         arity(1, 1, "network none|carrier|local");
         c_.op = Op::Network;
         const std::string& s = word(1);
-        if (s == "none")
-            c_.reachability = eng::Reachability::NotReachable;
-        else if (s == "carrier")
-            c_.reachability = eng::Reachability::ReachableViaCarrier;
-        else if (s == "local")
-            c_.reachability = eng::Reachability::ReachableViaLocalNetwork;
-        else
-            bad("network: expected none, carrier or local, got '" + s + "'");
+        auto state = network_from_name(s);
+        if (!state) bad("network: expected none, carrier or local, got '" + s + "'");
+        c_.reachability = *state;
     }
     void focus() {
         arity(1, 1, "focus on|off");

@@ -1,6 +1,7 @@
 #include "app/settings.hpp"
 
 #include "app/hooks.hpp"
+#include "app/network.hpp"
 #include "services/files.hpp"
 
 namespace app {
@@ -39,15 +40,11 @@ void apply_settings(const nlohmann::json& settings, eng::Engine& engine,
     eng::Device& device = engine.device();
     for (const auto& [key, value] : settings.items()) {
         if (key == "network") {
-            std::string v = value.is_string() ? value.get<std::string>() : std::string();
-            if (v == "none")
-                device.set_reachability(eng::Reachability::NotReachable);
-            else if (v == "carrier")
-                device.set_reachability(eng::Reachability::ReachableViaCarrier);
-            else if (v == "local")
-                device.set_reachability(eng::Reachability::ReachableViaLocalNetwork);
-            else
+            auto state =
+                value.is_string() ? network_from_name(value.get<std::string>()) : std::nullopt;
+            if (!state)
                 fail(key, "expected \"none\", \"carrier\" or \"local\", got " + value.dump());
+            device.set_reachability(*state);
         } else if (key == "memory_mb") {
             if (!value.is_number_integer() || value.get<long long>() <= 0 ||
                 value.get<long long>() > (1 << 30))

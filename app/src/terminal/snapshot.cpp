@@ -386,18 +386,6 @@ std::string ad_kind(svc::AdFormat f) {
 
 }  // namespace
 
-const char* network_name(eng::Reachability r) {
-    switch (r) {
-        case eng::Reachability::NotReachable:
-            return "none";
-        case eng::Reachability::ReachableViaCarrier:
-            return "carrier";
-        case eng::Reachability::ReachableViaLocalNetwork:
-            return "local";
-    }
-    return "?";
-}
-
 Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
     Snapshot s;
     if (auto* scene = engine.active_scene()) s.scene = scene->name();

@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include "app/network.hpp"
 #include "engine/device.hpp"
 #include "engine/engine.hpp"
 #include "engine/height_field.hpp"
@@ -96,8 +97,5 @@ struct Snapshot {
 // kept: an object counts as within reach while its own position is within reach plus kMarkSlack.
 inline constexpr float kMarkSlack = 64;
 Snapshot read_snapshot(eng::Engine& engine, float map_reach = 1e9f);
-
-// "local", "carrier", "none".
-const char* network_name(eng::Reachability r);
 
 }  // namespace app::term
