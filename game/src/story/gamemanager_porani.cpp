@@ -324,7 +324,7 @@ void gamemanager_porani::Button_Sounds_Play() {
 }
 
 void gamemanager_porani::Interstial_AD() {
-    if (mediation && eng::Engine::current().device().online()) mediation->ShowInterstitial();
+    if (mediation) mediation->ShowInterstitial();  // offline, the manager shows nothing
 }
 
 void gamemanager_porani::play_button_sound() {
