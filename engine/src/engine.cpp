@@ -60,13 +60,14 @@ bool Engine::has_scene(std::string_view name) const {
     return builders_.find(name) != builders_.end();
 }
 
+bool Engine::loadable(std::string_view name) const {
+    if (has_scene(name)) return true;
+    log::error("Scene '" + std::string(name) + "' couldn't be loaded: it is not in the build list");
+    return false;
+}
+
 void Engine::load_scene(std::string_view name) {
-    if (!has_scene(name)) {
-        log::error("Scene '" + std::string(name) +
-                   "' couldn't be loaded: it is not in the build list");
-        return;
-    }
-    requested_scene_ = std::string(name);
+    if (loadable(name)) requested_scene_ = std::string(name);
 }
 
 void Engine::load_scene(int build_index) {
@@ -89,11 +90,10 @@ std::unique_ptr<Scene> Engine::build(std::string_view name) {
 }
 
 void Engine::load_scene_now(std::string_view name) {
-    if (!has_scene(name)) {
-        log::error("Scene '" + std::string(name) +
-                   "' couldn't be loaded: it is not in the build list");
-        return;
-    }
+    if (loadable(name)) replace_scene(name);
+}
+
+void Engine::replace_scene(std::string_view name) {
     if (scene_) {
         unload(*scene_);
         scene_.reset();
@@ -478,12 +478,7 @@ void Engine::end_of_frame() {
     if (requested_scene_) {
         std::string name = std::move(*requested_scene_);
         requested_scene_.reset();
-        if (scene_) {
-            unload(*scene_);
-            scene_.reset();
-        }
-        scene_ = build(name);
-        make_live(*scene_);
+        replace_scene(name);
     }
     if (prefs_.dirty()) prefs_.flush();
     for (auto& m : modules_) m->end_of_frame();

@@ -189,6 +189,10 @@ class Engine {
     void carry_out_destroys();
     void unload(Scene& scene);
     void make_live(Scene& scene);
+    // True for a scene in the build list; any other name is logged as an error.
+    bool loadable(std::string_view name) const;
+    // The current scene unloaded, then `name` built and made live.
+    void replace_scene(std::string_view name);
     std::unique_ptr<Scene> build(std::string_view name);
     void kill_subtree(GameObject& o);
     void teardown_subtree(GameObject& o);
