@@ -506,8 +506,7 @@ void Ads_Manager::LoadAppOpen() {
 }
 
 void Ads_Manager::ShowAdmobInterstitial() {
-    // The direct network's interstitial joins here with the direct network; like every show of
-    // this manager it checks the connection itself, since the scenes only ask.
+    // The direct network's interstitial joins here with the direct network.
 }
 
 double Ads_Manager::retry_delay(int failures) {

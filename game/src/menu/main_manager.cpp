@@ -220,14 +220,17 @@ void main_manager::find_ads() {
     if (mediation) remote = mediation->game_object().get_component<RemoteConfigurationSetting>();
 }
 
+bool main_manager::ads_online() const {
+    return mediation && eng::Engine::current().device().online();
+}
+
 void main_manager::Interstial_AD() {
-    if (mediation) mediation->ShowInterstitial();
+    if (ads_online()) mediation->ShowInterstitial();
 }
 
 void main_manager::InterstialAD_Admob() {
-    if (!mediation) return;
-    // The ads manager checks the connection, its own switches and loaded state; this only picks
-    // the ad network.
+    if (!ads_online()) return;
+    // The ads manager applies its own switches and loaded state; this only picks the network.
     if (remote && remote->admobinterstitial)
         mediation->ShowAdmobInterstitial();
     else

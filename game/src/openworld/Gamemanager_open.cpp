@@ -194,7 +194,7 @@ eng::Routine Gamemanager_open::attacksound() {
 }
 
 void Gamemanager_open::Interstial_AD() {
-    if (mediation) mediation->ShowInterstitial();  // offline, the manager shows nothing
+    if (mediation && eng::Engine::current().device().online()) mediation->ShowInterstitial();
 }
 
 void Gamemanager_open::hurtImageFalse() {

@@ -324,7 +324,7 @@ void gamemanager_porani::Button_Sounds_Play() {
 }
 
 void gamemanager_porani::Interstial_AD() {
-    if (mediation) mediation->ShowInterstitial();  // offline, the manager shows nothing
+    if (mediation && eng::Engine::current().device().online()) mediation->ShowInterstitial();
 }
 
 void gamemanager_porani::play_button_sound() {

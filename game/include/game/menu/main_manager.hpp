@@ -83,6 +83,8 @@ class main_manager : public eng::Behaviour {
 
   private:
     void find_ads();
+    // An ads manager to ask and a network to ask it over.
+    bool ads_online() const;
     // Click sound, every panel of the chain hidden, then `panel` shown.
     void go_to(const eng::Ref<eng::GameObject>& panel);
     // The lock, current and next marks of one level button, and its Button; null when absent.
