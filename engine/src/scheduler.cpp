@@ -187,9 +187,11 @@ void RoutineScheduler::drain_heap(std::vector<TimedEntry>& heap, WaitKind kind, 
 }
 
 void RoutineScheduler::drain_list(std::vector<TimedEntry>& list, WaitKind kind) {
-    std::vector<TimedEntry> work;
-    work.swap(list);
-    for (const auto& e : work) {
+    // The waiting entries move to a list kept between frames, and `list` takes that one's emptied
+    // room, so the waits parked again this frame cost no allocation.
+    draining_.clear();
+    draining_.swap(list);
+    for (const auto& e : draining_) {
         if (!valid(e.index, e.generation)) continue;
         Record& r = records_[e.index];
         if (r.wait != kind && !(kind == WaitKind::Until && r.wait == WaitKind::External)) continue;

@@ -74,7 +74,7 @@ class RoutineScheduler {
     std::vector<Record> records_;
     std::vector<std::uint32_t> free_;
     std::vector<TimedEntry> game_heap_, real_heap_, frame_list_, until_list_;
-    std::vector<TimedEntry> deferred_;
+    std::vector<TimedEntry> deferred_, draining_;
     std::uint32_t current_ = 0;
     std::uint64_t seq_ = 0;
     std::size_t live_ = 0;
