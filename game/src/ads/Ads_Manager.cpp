@@ -242,12 +242,16 @@ void Ads_Manager::LoadSmallBanner() {
     }
 }
 
-// The gates of showing or moving an ad view, in order: online (showing only), the master switch,
-// the view's own switch, and its loaded flag.
+// The master switch and the ad's own switch, both on.
+bool Ads_Manager::switched_on(bool RemoteConfigurationSetting::*own) const {
+    return remote_on(&RemoteConfigurationSetting::adInitialization) && remote_on(own);
+}
+
+// The gates of showing or moving an ad view, in order: online (showing only), the switches, and
+// its loaded flag.
 bool Ads_Manager::view_gates(bool need_online, bool RemoteConfigurationSetting::*own,
                              bool loaded) const {
-    return (!need_online || online()) && remote_on(&RemoteConfigurationSetting::adInitialization) &&
-           remote_on(own) && loaded;
+    return (!need_online || online()) && switched_on(own) && loaded;
 }
 
 void Ads_Manager::show_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
@@ -443,17 +447,13 @@ void Ads_Manager::OnMRecAdClickedEvent(std::string, svc::AdInfo) {
 // --------------------------------------------------------------- interstitial and rewarded
 
 void Ads_Manager::LoadInterstitial() {
-    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::interstitialad) || !online())
-        return;
+    if (!online() || !switched_on(&RemoteConfigurationSetting::interstitialad)) return;
     eng::log::info("Load Inters AppLovin");
     if (svc::MediationSdk* s = sdk()) s->load_interstitial(LovinInterstitial);
 }
 
 void Ads_Manager::ShowInterstitial() {
-    if (!online() || !remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::interstitialad))
-        return;
+    if (!online() || !switched_on(&RemoteConfigurationSetting::interstitialad)) return;
     eng::log::info("Inters AppLovin Show Call");
     svc::MediationSdk* s = sdk();
     if (s && s->is_interstitial_ready(LovinInterstitial)) {
@@ -498,9 +498,7 @@ void Ads_Manager::setTime1ForInterAds() {
 }
 
 void Ads_Manager::LoadAppOpen() {
-    if (!remote_on(&RemoteConfigurationSetting::adInitialization) ||
-        !remote_on(&RemoteConfigurationSetting::appopenad) || !online())
-        return;
+    if (!online() || !switched_on(&RemoteConfigurationSetting::appopenad)) return;
     eng::log::info("Load AppOpen AppLovin");
     if (svc::MediationSdk* s = sdk()) s->load_app_open_ad(LovinAppOpen);
 }

@@ -221,6 +221,7 @@ class Ads_Manager : public eng::Behaviour {
     void OnRewardedAdReceivedRewardEvent(std::string adUnitId, svc::AdReward reward,
                                          svc::AdInfo adInfo);
 
+    bool switched_on(bool RemoteConfigurationSetting::*own) const;
     bool view_gates(bool need_online, bool RemoteConfigurationSetting::*own, bool loaded) const;
     void show_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
                           bool loaded, const char* line);
