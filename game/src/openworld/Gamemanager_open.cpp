@@ -7,6 +7,7 @@
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "game/show.hpp"
+#include "game/skins.hpp"
 
 namespace {
 
@@ -58,20 +59,13 @@ void Gamemanager_open::start() {
     ShowCoins();
 }
 
-// "Player" comes from the preferences file, which the player can edit or damage: an index outside
-// the skin list falls back to the free skin instead of reaching past the list.
 void Gamemanager_open::wear_chosen_skin() {
-    int skin = eng::Engine::current().prefs().get_int("Player", 0);
     if (allMaterials.empty()) {
         eng::log::warn("The open world has no skins to dress the player in.");
         return;
     }
-    if (skin < 0 || static_cast<std::size_t>(skin) >= allMaterials.size()) {
-        eng::log::warn("Skin " + std::to_string(skin) +
-                       " is not one of the open world's skins; the player wears skin 0.");
-        skin = 0;
-    }
-    if (playerSkin) playerSkin->set_material(allMaterials[static_cast<std::size_t>(skin)]);
+    const std::size_t skin = chosen_skin(allMaterials.size(), "the open world's");
+    if (playerSkin) playerSkin->set_material(allMaterials[skin]);
 }
 
 void Gamemanager_open::ShowCoins() {

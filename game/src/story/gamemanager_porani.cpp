@@ -8,6 +8,7 @@
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "game/show.hpp"
+#include "game/skins.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
 #include "game/story/texttyper.hpp"
 
@@ -100,17 +101,9 @@ void gamemanager_porani::start() {
     Objective();
 }
 
-// "Player" is written by the menu only, so an index outside the skin list is a damaged store:
-// the player wears the free skin instead of reaching past the list.
 void gamemanager_porani::wear_chosen_skin() {
     if (!playerSkins || allMaterials.empty()) return;
-    int skin = prefs().get_int("Player", 0);
-    if (skin < 0 || static_cast<std::size_t>(skin) >= allMaterials.size()) {
-        eng::log::warn("Skin " + std::to_string(skin) +
-                       " is not one of the story's skins; the player wears skin 0.");
-        skin = 0;
-    }
-    playerSkins->set_material(allMaterials[skin]);
+    playerSkins->set_material(allMaterials[chosen_skin(allMaterials.size(), "the story's")]);
 }
 
 void gamemanager_porani::Objective() {
