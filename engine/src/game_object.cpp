@@ -12,15 +12,6 @@ namespace eng {
 
 // ---------------------------------------------------------------- Transform
 
-namespace {
-Quat from_euler(Vec3 d) {
-    return from_euler_degrees(d);
-}
-Vec3 to_euler(Quat q) {
-    return euler_degrees(q);
-}
-}  // namespace
-
 void Transform::touch() {
     ++version_;
 }
@@ -69,16 +60,16 @@ Vec3 Transform::lossy_scale() const {
 }
 
 Vec3 Transform::local_euler_angles() const {
-    return to_euler(local_rotation_);
+    return euler_degrees(local_rotation_);
 }
 void Transform::set_local_euler_angles(Vec3 d) {
-    set_local_rotation(from_euler(d));
+    set_local_rotation(from_euler_degrees(d));
 }
 Vec3 Transform::euler_angles() const {
-    return to_euler(rotation());
+    return euler_degrees(rotation());
 }
 void Transform::set_euler_angles(Vec3 d) {
-    set_rotation(from_euler(d));
+    set_rotation(from_euler_degrees(d));
 }
 
 Vec3 Transform::forward() const {
@@ -96,7 +87,7 @@ void Transform::translate(Vec3 delta, bool world_space) {
 }
 
 void Transform::rotate(Vec3 euler_degrees, bool world_space) {
-    Quat q = from_euler(euler_degrees);
+    Quat q = from_euler_degrees(euler_degrees);
     if (world_space)
         set_rotation(q * rotation());
     else
