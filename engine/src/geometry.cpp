@@ -100,21 +100,6 @@ bool separated_on(const glm::vec3& axis, const glm::vec3& v0, const glm::vec3& v
 
 }  // namespace
 
-Aabb bounds(const Sphere& s) {
-    return {s.center - glm::vec3(s.radius), s.center + glm::vec3(s.radius)};
-}
-
-Aabb bounds(const Capsule& c) {
-    return {glm::min(c.a, c.b) - glm::vec3(c.radius), glm::max(c.a, c.b) + glm::vec3(c.radius)};
-}
-
-Aabb bounds(const Box& b) {
-    glm::mat3 m = glm::mat3_cast(b.rotation);
-    glm::vec3 e{0.0f};
-    for (int i = 0; i < 3; ++i) e += glm::abs(m[i]) * b.half_extents[i];
-    return {b.center - e, b.center + e};
-}
-
 glm::vec3 closest_point_on_segment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b) {
     glm::vec3 ab = b - a;
     float len = length_sq(ab);

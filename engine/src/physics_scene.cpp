@@ -45,44 +45,89 @@ WorldShape place(const ShapeDesc& shape, const Pose& pose) {
     return w;
 }
 
-void place(const ShapeDesc& shape, const Pose& pose, WorldShape& w) {
-    w.kind = shape.kind;
-    glm::vec3 s = glm::abs(pose.scale);
-    glm::vec3 c = pose.position;
-    if (shape.center != glm::vec3(0.0f)) c += pose.rotation * (pose.scale * shape.center);
+namespace {
+
+float component(const glm::vec3& v, int axis) {
+    return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
+}
+
+bool unturned(const glm::quat& q) {
+    return q.w == 1.0f && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f;
+}
+
+}  // namespace
+
+ScaledShape scale_shape(const ShapeDesc& shape, const glm::vec3& scale) {
+    ScaledShape d;
+    d.kind = shape.kind;
+    glm::vec3 s = glm::abs(scale);
+    d.centered = shape.center != glm::vec3(0.0f);
+    d.center = scale * shape.center;
     switch (shape.kind) {
         case ShapeKind::Sphere:
-            w.sphere = {c, shape.radius * std::max({s.x, s.y, s.z})};
-            w.aabb = bounds(w.sphere);
+            d.radius = shape.radius * std::max(std::max(s.x, s.y), s.z);
             break;
         case ShapeKind::Box:
-            w.box = {c, 0.5f * glm::abs(shape.size) * s, pose.rotation};
-            w.aabb = bounds(w.box);
+            d.half_extents = 0.5f * glm::abs(shape.size) * s;
             break;
         case ShapeKind::Capsule: {
-            int axis = std::clamp(shape.direction, 0, 2);
-            float across = std::max(s[(axis + 1) % 3], s[(axis + 2) % 3]);
-            float radius = shape.radius * across;
-            float half = std::max(0.0f, 0.5f * shape.height * s[axis] - radius);
-            glm::vec3 dir{0.0f};
-            dir[axis] = 1.0f;
-            dir = pose.rotation * dir;
-            w.capsule = {c - dir * half, c + dir * half, radius};
+            d.axis = std::clamp(shape.direction, 0, 2);
+            float across = std::max(component(s, (d.axis + 1) % 3), component(s, (d.axis + 2) % 3));
+            d.radius = shape.radius * across;
+            d.half = std::max(0.0f, 0.5f * shape.height * component(s, d.axis) - d.radius);
+            break;
+        }
+        case ShapeKind::Terrain:
+            d.terrain = shape.terrain.get();
+            break;
+    }
+    return d;
+}
+
+void place(const ScaledShape& d, const glm::vec3& position, const glm::quat& rotation,
+           WorldShape& w) {
+    w.kind = d.kind;
+    glm::vec3 c = position;
+    if (d.centered) c += rotation * d.center;
+    switch (d.kind) {
+        case ShapeKind::Sphere:
+            w.sphere = {c, d.radius};
+            w.aabb = bounds(w.sphere);
+            break;
+        case ShapeKind::Box: {
+            const glm::vec3& h = d.half_extents;
+            w.box = {c, h, rotation};
+            // Unturned, the rotated extents are the extents themselves (exactly, when finite).
+            if (unturned(rotation) && std::isfinite(h.x + h.y + h.z))
+                w.aabb = {c - h, c + h};
+            else
+                w.aabb = bounds(w.box);
+            break;
+        }
+        case ShapeKind::Capsule: {
+            glm::vec3 dir{d.axis == 0 ? 1.0f : 0.0f, d.axis == 1 ? 1.0f : 0.0f,
+                          d.axis == 2 ? 1.0f : 0.0f};
+            if (!unturned(rotation)) dir = rotation * dir;
+            w.capsule = {c - dir * d.half, c + dir * d.half, d.radius};
             w.aabb = bounds(w.capsule);
             break;
         }
         case ShapeKind::Terrain:
             // Terrains are placed by their corner and never turn or stretch.
-            w.terrain = shape.terrain.get();
-            w.terrain_origin = pose.position;
+            w.terrain = d.terrain;
+            w.terrain_origin = position;
             if (w.terrain && !w.terrain->empty()) {
                 Aabb local = w.terrain->local_bounds();
-                w.aabb = {local.min + pose.position, local.max + pose.position};
+                w.aabb = {local.min + position, local.max + position};
             } else {
-                w.aabb = {pose.position, pose.position};
+                w.aabb = {position, position};
             }
             break;
     }
+}
+
+void place(const ShapeDesc& shape, const Pose& pose, WorldShape& w) {
+    place(scale_shape(shape, pose.scale), pose.position, pose.rotation, w);
 }
 
 namespace {
@@ -168,50 +213,40 @@ bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_dist
 }
 
 // ---------------------------------------------------------------------------------------------
-// Broadphase: a uniform grid over x and z, hashed. Each collider is listed in every cell its
-// bounds cover and moves between lists only when it crosses into other cells, so a crowd that
-// moves a little each step costs one comparison per collider. A pair sharing several cells is
-// only tested in the cell holding the corner of their common area, so no pair is tested twice.
-// Colliders spanning many cells go to a short list that is tested directly.
+// Broadphase: uniform grids over x and z, each laid out afresh as one flat array of entries sorted
+// by cell (a counting sort), so a query reads each cell's entries from one run of memory. Over a
+// compact world the cells are numbered densely, one bucket per cell; over a sparse one they are
+// hashed into a table, where two cells may share a bucket (the tests that follow sort that out).
+//
+// Every pair needs a trigger, and triggers are few: at each step the triggers are filed in a grid
+// and every collider looks itself up in it. A pair sharing several cells is only tested in the
+// cell holding the corner of their common area, so no pair is tested twice. Colliders spanning
+// many cells are not filed or looked up but tested directly.
+//
+// Ray casts walk a second grid holding the solid colliders, laid out only when a ray is cast after
+// something moved.
 
-struct PhysicsScene::Grid {
-    struct Slot {
-        std::int64_t key;
-        std::int32_t list;  // -1: free slot
-    };
+struct PhysicsScene::CellGrid {
     struct Cells {
         std::int32_t x0, z0, x1, z1;
-        bool operator==(const Cells&) const = default;
-        bool holds(const Cells& o) const {
-            return o.x0 >= x0 && o.z0 >= z0 && o.x1 <= x1 && o.z1 <= z1;
-        }
     };
     static constexpr int kMaxSpan = 8;
 
-    float cell = 0.0f;  // 0 until first set up
+    float cell = 0.0f;
     float inv_cell = 0.0f;
-    std::vector<Slot> table;
-    std::size_t mask = 0;
+    // Bucket numbering: dense over [ox, ox + nx) x [oz, oz + nz), or hashed into 2^(64 - shift).
+    bool dense = true;
+    std::int32_t ox = 0, oz = 0;
+    std::int64_t nx = 0, nz = 0;
     int shift = 64;
-    std::vector<std::vector<ColliderId>> lists;  // one per occupied cell, recycled when it empties
-    std::vector<std::int32_t> free_lists;
-    std::size_t used = 0;              // occupied cells
-    std::vector<Cells> range;          // per collider id
-    std::vector<std::uint8_t> listed;  // 1 when listed in cells, 2 when oversized
-    std::vector<ColliderId> oversized;
-    std::vector<ColliderId> triggers;  // active non-terrain triggers
-    std::vector<ColliderId> items;     // active non-terrain colliders
-    std::vector<std::uint32_t> seen;   // per collider id: ray query stamp
-    std::uint32_t seen_stamp = 0;
-    Aabb extent;
+    std::vector<std::uint32_t> start;  // per bucket: its first entry; one more at the end
+    std::vector<std::uint32_t> entries;
+    std::vector<Cells> range;  // per filed entry value
+    std::vector<std::uint32_t> filed;
 
-    static std::int64_t key_of(std::int32_t x, std::int32_t z) {
-        return (static_cast<std::int64_t>(x) << 32) ^ static_cast<std::uint32_t>(z);
-    }
-    // Fibonacci hashing: the top bits of the product mix both coordinates.
-    std::size_t hash(std::int64_t key) const {
-        return static_cast<std::size_t>((static_cast<std::uint64_t>(key) * 0x9E3779B97F4A7C15ull) >>
-                                        shift);
+    void set_cell(float c) {
+        cell = c;
+        inv_cell = 1.0f / c;
     }
     std::int32_t coord(float v) const {
         float c = std::clamp(v * inv_cell, -1.0e9f, 1.0e9f);
@@ -224,93 +259,133 @@ struct PhysicsScene::Grid {
     static bool oversize(const Cells& c) {
         return c.x1 - c.x0 >= kMaxSpan || c.z1 - c.z0 >= kMaxSpan;
     }
+    std::size_t hashed(std::int32_t x, std::int32_t z) const {
+        // Fibonacci hashing: the top bits of the product mix both coordinates.
+        std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
+                            static_cast<std::uint32_t>(z);
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
+    }
+    // Calls f(bucket, x, z) for every cell of c (for a dense grid, only those inside it).
+    template <typename F>
+    void each_cell(Cells c, F&& f) const {
+        if (dense) {
+            c.x0 = static_cast<std::int32_t>(std::max<std::int64_t>(c.x0, ox));
+            c.z0 = static_cast<std::int32_t>(std::max<std::int64_t>(c.z0, oz));
+            c.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(c.x1, ox + nx - 1));
+            c.z1 = static_cast<std::int32_t>(std::min<std::int64_t>(c.z1, oz + nz - 1));
+            for (std::int32_t z = c.z0; z <= c.z1; ++z) {
+                std::size_t row =
+                    static_cast<std::size_t>((static_cast<std::int64_t>(z) - oz) * nx - ox);
+                for (std::int32_t x = c.x0; x <= c.x1; ++x)
+                    f(row + static_cast<std::size_t>(x), x, z);
+            }
+        } else {
+            for (std::int32_t z = c.z0; z <= c.z1; ++z)
+                for (std::int32_t x = c.x0; x <= c.x1; ++x) f(hashed(x, z), x, z);
+        }
+    }
+    bool inside(const Cells& c) const {
+        return !dense || (c.x0 >= ox && c.z0 >= oz && c.x1 - static_cast<std::int64_t>(ox) < nx &&
+                          c.z1 - static_cast<std::int64_t>(oz) < nz);
+    }
+    // The entries of the bucket holding cell (x, z); a hashed bucket may hold other cells' too.
+    std::pair<const std::uint32_t*, const std::uint32_t*> find(std::int32_t x,
+                                                               std::int32_t z) const {
+        std::size_t b;
+        if (dense) {
+            std::int64_t i = static_cast<std::int64_t>(x) - ox;
+            std::int64_t j = static_cast<std::int64_t>(z) - oz;
+            if (i < 0 || j < 0 || i >= nx || j >= nz) return {nullptr, nullptr};
+            b = static_cast<std::size_t>(i + j * nx);
+        } else {
+            b = hashed(x, z);
+        }
+        return {entries.data() + start[b], entries.data() + start[b + 1]};
+    }
 
-    void reset(float cell_size) {
-        cell = cell_size;
-        inv_cell = 1.0f / cell_size;
-        for (auto& l : lists) l.clear();
-        free_lists.clear();
-        for (std::size_t i = lists.size(); i-- > 0;)
-            free_lists.push_back(static_cast<std::int32_t>(i));
-        used = 0;
-        table.assign(1024, Slot{0, -1});
-        mask = table.size() - 1;
-        shift = 64 - 10;
-        std::fill(listed.begin(), listed.end(), 0);
-    }
-    void grow() {
-        std::vector<Slot> old;
-        old.swap(table);
-        table.assign(old.size() * 2, Slot{0, -1});
-        mask = table.size() - 1;
-        --shift;
-        for (const Slot& s : old)
-            if (s.list >= 0) {
-                std::size_t h = hash(s.key);
-                while (table[h].list >= 0) h = (h + 1) & mask;
-                table[h] = s;
-            }
-    }
-    std::size_t slot_of(std::int64_t key) const {
-        for (std::size_t h = hash(key);; h = (h + 1) & mask)
-            if (table[h].list < 0 || table[h].key == key) return h;
-    }
-    const std::vector<ColliderId>* find(std::int32_t x, std::int32_t z) const {
-        const Slot& s = table[slot_of(key_of(x, z))];
-        return s.list < 0 ? nullptr : &lists[static_cast<std::size_t>(s.list)];
-    }
-    std::vector<ColliderId>& find_or_add(std::int32_t x, std::int32_t z) {
-        if ((used + 1) * 2 > table.size()) grow();  // at most half full: short probes
-        std::int64_t key = key_of(x, z);
-        Slot& s = table[slot_of(key)];
-        if (s.list < 0) {
-            if (free_lists.empty()) {
-                free_lists.push_back(static_cast<std::int32_t>(lists.size()));
-                lists.emplace_back();
-            }
-            s = {key, free_lists.back()};
-            free_lists.pop_back();
-            ++used;
+    // Numbers the buckets for entries filed within `bounds`, and empties them. `count` sizes the
+    // table: about the number of entries or lookups, whichever is larger.
+    void lay_out(const Aabb& bounds, std::size_t count) {
+        Cells c = cells_of(bounds);
+        std::int64_t w = static_cast<std::int64_t>(c.x1) - c.x0 + 1;
+        std::int64_t h = static_cast<std::int64_t>(c.z1) - c.z0 + 1;
+        std::size_t buckets;
+        if (count == 0 || w <= 0 || h <= 0 ||
+            w * h <= static_cast<std::int64_t>(4 * count + 1024)) {
+            dense = true;
+            ox = c.x0;
+            oz = c.z0;
+            nx = std::max<std::int64_t>(w, 1);
+            nz = std::max<std::int64_t>(h, 1);
+            buckets = static_cast<std::size_t>(nx * nz);
+        } else {
+            dense = false;
+            shift = 64 - 6;
+            while ((std::size_t{1} << (64 - shift)) < 4 * count) --shift;
+            buckets = std::size_t{1} << (64 - shift);
         }
-        return lists[static_cast<std::size_t>(s.list)];
+        start.assign(buckets + 1, 0);
+        filed.clear();
     }
-    // Linear probing without tombstones: later entries of the run shift back into the gap.
-    void erase_slot(std::size_t i) {
-        free_lists.push_back(table[i].list);
-        --used;
-        for (std::size_t j = i;;) {
-            j = (j + 1) & mask;
-            if (table[j].list < 0) break;
-            std::size_t k = hash(table[j].key);
-            bool movable = i <= j ? (k <= i || k > j) : (k <= i && k > j);
-            if (movable) {
-                table[i] = table[j];
-                i = j;
-            }
+    // Files an entry over cells c (inside the layout); entries are numbered as filed.
+    void file(std::uint32_t entry, const Cells& c) {
+        if (range.size() <= entry) range.resize(entry + 1);
+        range[entry] = c;
+        filed.push_back(entry);
+        std::uint32_t* s = start.data();
+        each_cell(c, [s](std::size_t b, std::int32_t, std::int32_t) { ++s[b]; });
+    }
+    // Sorts the filed entries into their buckets. The counts, summed, end up as each bucket's
+    // end; filling backwards from there leaves every bucket's start in place and its entries in
+    // the order they were filed.
+    void fill() {
+        std::uint32_t* s = start.data();
+        const std::size_t buckets = start.size() - 1;
+        std::uint32_t sum = 0;
+        for (std::size_t b = 0; b < buckets; ++b) sum = s[b] += sum;
+        s[buckets] = sum;
+        entries.resize(sum);
+        std::uint32_t* out = entries.data();
+        for (std::size_t k = filed.size(); k-- > 0;) {
+            std::uint32_t e = filed[k];
+            each_cell(range[e],
+                      [s, out, e](std::size_t b, std::int32_t, std::int32_t) { out[--s[b]] = e; });
         }
-        table[i] = Slot{0, -1};
-    }
-    void add(ColliderId id, const Cells& c) {
-        for (std::int32_t z = c.z0; z <= c.z1; ++z)
-            for (std::int32_t x = c.x0; x <= c.x1; ++x) find_or_add(x, z).push_back(id);
-    }
-    void remove(ColliderId id, const Cells& c) {
-        for (std::int32_t z = c.z0; z <= c.z1; ++z)
-            for (std::int32_t x = c.x0; x <= c.x1; ++x) {
-                std::size_t h = slot_of(key_of(x, z));
-                if (table[h].list < 0) continue;
-                auto& list = lists[static_cast<std::size_t>(table[h].list)];
-                auto it = std::find(list.begin(), list.end(), id);
-                if (it == list.end()) continue;
-                *it = list.back();
-                list.pop_back();
-                if (list.empty()) erase_slot(h);
-            }
     }
 };
 
+struct PhysicsScene::Broadphase {
+    // Gathered at every step.
+    std::vector<ColliderId> items;     // active non-terrain colliders, by id
+    std::vector<ColliderId> triggers;  // the triggers among them
+    Aabb extent;                       // of the items
+    Aabb trigger_extent;
+    double item_extent_sum = 0.0;  // sums of the colliders' widths, for the cell edges
+    double trigger_extent_sum = 0.0;
+
+    // The pair grid files triggers; an entry is an index into `filed`.
+    struct Filed {
+        Aabb box;
+        std::int32_t x0, z0;  // first cell, for the corner rule
+        ColliderId id;
+        std::uint64_t group;
+    };
+    CellGrid pairs;
+    std::vector<Filed> filed;
+    std::vector<std::uint8_t> big;      // per collider id: 1 when tested directly
+    std::vector<ColliderId> big_items;  // colliders tested directly, by id
+    std::vector<ColliderId> big_triggers;
+
+    // The ray grid files solids by collider id.
+    CellGrid rays;
+    bool rays_dirty = true;
+    std::vector<ColliderId> ray_oversized;  // the solids tested by every ray
+    std::vector<std::uint32_t> seen;        // per collider id: ray query stamp
+    std::uint32_t seen_stamp = 0;
+};
+
 PhysicsScene::PhysicsScene(PhysicsSettings settings)
-    : settings_(settings), grid_(std::make_unique<Grid>()) {}
+    : settings_(settings), broad_(std::make_unique<Broadphase>()) {}
 
 PhysicsScene::~PhysicsScene() = default;
 
@@ -329,6 +404,7 @@ ColliderId PhysicsScene::add_collider(const ShapeDesc& shape, const Pose& pose, 
     c = ColliderSlot{};
     c.shape = shape;
     c.pose = pose;
+    c.scaled = scale_shape(shape, pose.scale);
     c.user = user;
     c.group = group;
     hot_[id].flags = kLive | kEnabled | (trigger ? kTrigger : 0) |
@@ -336,7 +412,7 @@ ColliderId PhysicsScene::add_collider(const ShapeDesc& shape, const Pose& pose, 
     refresh_world(id);
     if (shape.kind == ShapeKind::Terrain) terrains_.push_back(id);
     ++live_colliders_;
-    grid_dirty_ = true;
+    items_dirty_ = true;
     return id;
 }
 
@@ -358,7 +434,7 @@ void PhysicsScene::remove_collider(ColliderId id) {
     hot_[id] = Hot{};
     free_colliders_.push_back(id);
     --live_colliders_;
-    grid_dirty_ = true;
+    items_dirty_ = true;
 }
 
 void PhysicsScene::end_pairs_of(ColliderId id) {
@@ -377,7 +453,7 @@ void PhysicsScene::end_pairs_of(ColliderId id) {
 
 void PhysicsScene::refresh_world(ColliderId id) {
     ColliderSlot& c = colliders_[id];
-    place(c.shape, c.pose, c.world);
+    place(c.scaled, c.pose.position, c.pose.rotation, c.world);
     hot_[id].aabb = c.world.aabb;
     set_flag(id, kDirty, false);
 }
@@ -386,39 +462,43 @@ void PhysicsScene::set_pose(ColliderId id, const Pose& pose) {
     if (!valid(id)) return;
     ColliderSlot& c = colliders_[id];
     c.pose = pose;
+    c.scaled = scale_shape(c.shape, pose.scale);
     set_flag(id, kDirty, true);
     if (c.body != kNoId) {
         const BodyState& b = bodies_[c.body].state;
         glm::quat inv = glm::conjugate(b.rotation);
         c.body_offset = {inv * (pose.position - b.position), inv * pose.rotation, pose.scale};
+        c.offset_moved = c.body_offset.position != glm::vec3(0.0f);
+        c.offset_turned = c.body_offset.rotation != glm::quat(1.0f, 0.0f, 0.0f, 0.0f);
     }
-    grid_dirty_ = true;
+    items_dirty_ = true;
 }
 
 void PhysicsScene::set_shape(ColliderId id, const ShapeDesc& shape) {
     if (!valid(id)) return;
     bool was_terrain = colliders_[id].shape.kind == ShapeKind::Terrain;
     colliders_[id].shape = shape;
+    colliders_[id].scaled = scale_shape(shape, colliders_[id].pose.scale);
     set_flag(id, kDirty, true);
     bool is_terrain = shape.kind == ShapeKind::Terrain;
     set_flag(id, kIsTerrain, is_terrain);
     if (was_terrain && !is_terrain)
         terrains_.erase(std::remove(terrains_.begin(), terrains_.end(), id), terrains_.end());
     if (!was_terrain && is_terrain) terrains_.push_back(id);
-    grid_dirty_ = true;
+    items_dirty_ = true;
 }
 
 void PhysicsScene::set_trigger(ColliderId id, bool trigger) {
     if (!valid(id)) return;
     set_flag(id, kTrigger, trigger);
-    grid_dirty_ = true;
+    items_dirty_ = true;
 }
 
 void PhysicsScene::set_enabled(ColliderId id, bool enabled) {
     if (!valid(id) || has(id, kEnabled) == enabled) return;
     if (!enabled) end_pairs_of(id);
     set_flag(id, kEnabled, enabled);
-    grid_dirty_ = true;
+    items_dirty_ = true;
 }
 
 void PhysicsScene::set_group(ColliderId id, std::uint64_t group) {
@@ -516,11 +596,8 @@ void PhysicsScene::carry_colliders(BodySlot& slot) {
     for (ColliderId c : slot.colliders) {
         ColliderSlot& cs = colliders_[c];
         const Pose& off = cs.body_offset;
-        cs.pose.position =
-            off.position == glm::vec3(0.0f) ? b.position : b.position + b.rotation * off.position;
-        cs.pose.rotation = off.rotation == glm::quat(1.0f, 0.0f, 0.0f, 0.0f)
-                               ? b.rotation
-                               : b.rotation * off.rotation;
+        cs.pose.position = cs.offset_moved ? b.position + b.rotation * off.position : b.position;
+        cs.pose.rotation = cs.offset_turned ? b.rotation * off.rotation : b.rotation;
         set_flag(c, kDirty, true);
     }
 }
@@ -657,72 +734,6 @@ void PhysicsScene::rest_on_terrain(BodySlot& slot) {
     zero_frozen(b.velocity, b.constraints, 0);
 }
 
-bool PhysicsScene::pairable(ColliderId a, ColliderId b) const {
-    if (!has(a, kTrigger) && !has(b, kTrigger)) return false;
-    const ColliderSlot &ca = colliders_[a], &cb = colliders_[b];
-    if (ca.group != 0 && ca.group == cb.group) return false;
-    return true;
-}
-
-void PhysicsScene::rebuild_grid() {
-    Grid& g = *grid_;
-    const std::size_t n = colliders_.size();
-    g.range.resize(n);
-    g.listed.resize(n, 0);
-    if (g.seen.size() < n) g.seen.resize(n, 0);
-    g.items.clear();
-    g.triggers.clear();
-    g.oversized.clear();
-    g.extent = {glm::vec3(std::numeric_limits<float>::max()),
-                glm::vec3(-std::numeric_limits<float>::max())};
-    double extent_sum = 0.0;
-    std::size_t counted = 0;
-    for (ColliderId id = 0; id < n; ++id) {
-        if (has(id, kDirty) && has(id, kLive)) refresh_world(id);
-        if (!active(id) || has(id, kIsTerrain)) continue;
-        const Aabb& a = hot_[id].aabb;
-        extent_sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
-        ++counted;
-    }
-    // The cell edge follows the colliders' typical size; the grid starts over when that drifts far.
-    float cell = settings_.grid_cell_size;
-    if (!(cell > 0.0f)) {
-        float mean = counted == 0 ? 2.0f : static_cast<float>(extent_sum / counted);
-        cell = std::clamp(2.0f * mean, 0.5f, 256.0f);
-    }
-    if (g.cell == 0.0f || cell > 4.0f * g.cell || cell < 0.25f * g.cell ||
-        (settings_.grid_cell_size > 0.0f && cell != g.cell))
-        g.reset(cell);
-
-    for (ColliderId id = 0; id < n; ++id) {
-        std::uint8_t want = 0;
-        Grid::Cells c{};
-        if (active(id) && !has(id, kIsTerrain)) {
-            const Aabb& a = hot_[id].aabb;
-            g.items.push_back(id);
-            if (has(id, kTrigger)) g.triggers.push_back(id);
-            g.extent.min = glm::min(g.extent.min, a.min);
-            g.extent.max = glm::max(g.extent.max, a.max);
-            c = g.cells_of(a);
-            want = Grid::oversize(c) ? 2 : 1;
-        }
-        std::uint8_t have = g.listed[id];
-        // A collider is listed in the cells of its bounds grown by a quarter cell, and moves to
-        // other lists only once its bounds leave those: a crowd moving a little each step
-        // re-files a few of its members, not every one that brushes a cell edge.
-        if (have == 1 && want == 1 && g.range[id].holds(c)) continue;
-        if (have == 1) g.remove(id, g.range[id]);
-        if (want == 1) {
-            c = g.cells_of(hot_[id].aabb.expanded(0.25f * g.cell));
-            g.add(id, c);
-        }
-        g.listed[id] = want;
-        g.range[id] = c;
-        if (want == 2) g.oversized.push_back(id);
-    }
-    grid_dirty_ = false;
-}
-
 namespace {
 
 std::uint64_t pair_key(ColliderId a, ColliderId b) {
@@ -732,56 +743,173 @@ std::uint64_t pair_key(ColliderId a, ColliderId b) {
 
 }  // namespace
 
+namespace {
+
+// The cell edge follows the colliders' typical width.
+float cell_edge(float fixed, double width_sum, std::size_t count) {
+    if (fixed > 0.0f) return fixed;
+    float mean = count == 0 ? 2.0f : static_cast<float>(width_sum / count);
+    return std::clamp(2.0f * mean, 0.5f, 256.0f);
+}
+
+const Aabb kNoBounds{glm::vec3(std::numeric_limits<float>::max()),
+                     glm::vec3(-std::numeric_limits<float>::max())};
+
+void grow(Aabb& into, const Aabb& a) {
+    into.min = glm::min(into.min, a.min);
+    into.max = glm::max(into.max, a.max);
+}
+
+}  // namespace
+
+void PhysicsScene::gather() {
+    Broadphase& g = *broad_;
+    const std::size_t n = colliders_.size();
+    g.items.clear();
+    g.triggers.clear();
+    g.extent = g.trigger_extent = kNoBounds;
+    g.item_extent_sum = g.trigger_extent_sum = 0.0;
+    for (ColliderId id = 0; id < n; ++id) {
+        if (has(id, kDirty) && has(id, kLive)) refresh_world(id);
+        if (!active(id) || has(id, kIsTerrain)) continue;
+        const Aabb& a = hot_[id].aabb;
+        const double width = std::max(a.max.x - a.min.x, a.max.z - a.min.z);
+        g.items.push_back(id);
+        g.item_extent_sum += width;
+        grow(g.extent, a);
+        if (has(id, kTrigger)) {
+            g.triggers.push_back(id);
+            g.trigger_extent_sum += width;
+            grow(g.trigger_extent, a);
+        }
+    }
+    items_dirty_ = false;
+    g.rays_dirty = true;
+}
+
 void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
-    Grid& g = *grid_;
+    Broadphase& g = *broad_;
+    CellGrid& grid = g.pairs;
     out.clear();
+    g.big.resize(colliders_.size(), 0);
+    g.big_items.clear();
+    g.big_triggers.clear();
+    g.filed.clear();
     auto test = [&](ColliderId a, ColliderId b) {
-        if (!pairable(a, b)) return;
         if (overlap(colliders_[a].world, colliders_[b].world)) out.push_back(pair_key(a, b));
     };
+
+    // File the triggers.
+    grid.set_cell(cell_edge(settings_.grid_cell_size, g.item_extent_sum, g.items.size()));
+    grid.lay_out(g.trigger_extent, g.items.size());
     for (ColliderId t : g.triggers) {
-        if (g.listed[t] != 1) continue;
-        const Grid::Cells& ct = g.range[t];
-        const Aabb& at = hot_[t].aabb;
-        for (std::int32_t z = ct.z0; z <= ct.z1; ++z) {
-            for (std::int32_t x = ct.x0; x <= ct.x1; ++x) {
-                const std::vector<ColliderId>* list = g.find(x, z);
-                if (!list) continue;
-                for (ColliderId j : *list) {
-                    if (j == t) continue;
-                    if (j < t && has(j, kTrigger)) continue;  // found from j's side
-                    const Grid::Cells& c2 = g.range[j];
-                    if (std::max(ct.x0, c2.x0) != x || std::max(ct.z0, c2.z0) != z) continue;
-                    if (!at.overlaps(hot_[j].aabb)) continue;
-                    test(t, j);
+        const Aabb& a = hot_[t].aabb;
+        CellGrid::Cells c = grid.cells_of(a);
+        if (CellGrid::oversize(c) || !grid.inside(c)) {
+            g.big[t] = 1;
+            g.big_triggers.push_back(t);
+            continue;
+        }
+        g.big[t] = 0;
+        grid.file(static_cast<std::uint32_t>(g.filed.size()), c);
+        g.filed.push_back({a, c.x0, c.z0, t, colliders_[t].group});
+    }
+    grid.fill();
+
+    // Every collider looks up the filed triggers of its cells.
+    const Broadphase::Filed* filed = g.filed.data();
+    const std::uint32_t* starts = grid.start.data();
+    const std::uint32_t* entries = grid.entries.data();
+    for (ColliderId i : g.items) {
+        const Aabb& a = hot_[i].aabb;
+        const bool trigger = has(i, kTrigger);
+        if (trigger && g.big[i]) continue;
+        CellGrid::Cells c = grid.cells_of(a);
+        if (!trigger && CellGrid::oversize(c)) {
+            g.big[i] = 1;
+            g.big_items.push_back(i);
+            continue;
+        }
+        g.big[i] = 0;
+        if (!a.overlaps(g.trigger_extent)) continue;
+        CellGrid::Cells v = c;  // the cells to visit
+        if (grid.dense) {
+            v.x0 = static_cast<std::int32_t>(std::max<std::int64_t>(v.x0, grid.ox));
+            v.z0 = static_cast<std::int32_t>(std::max<std::int64_t>(v.z0, grid.oz));
+            v.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(v.x1, grid.ox + grid.nx - 1));
+            v.z1 = static_cast<std::int32_t>(std::min<std::int64_t>(v.z1, grid.oz + grid.nz - 1));
+        }
+        for (std::int32_t z = v.z0; z <= v.z1; ++z) {
+            const std::int64_t row = (static_cast<std::int64_t>(z) - grid.oz) * grid.nx - grid.ox;
+            for (std::int32_t x = v.x0; x <= v.x1; ++x) {
+                const std::size_t b =
+                    grid.dense ? static_cast<std::size_t>(row + x) : grid.hashed(x, z);
+                for (std::uint32_t k = starts[b], end = starts[b + 1]; k < end; ++k) {
+                    const Broadphase::Filed& f = filed[entries[k]];
+                    if (std::max(c.x0, f.x0) != x || std::max(c.z0, f.z0) != z) continue;
+                    // Two triggers find each other: the pair is tested from the higher id.
+                    if (f.id == i || (trigger && f.id > i) || !a.overlaps(f.box)) continue;
+                    const std::uint64_t group = colliders_[i].group;
+                    if (group != 0 && group == f.group) continue;
+                    test(f.id, i);
                 }
             }
         }
     }
-    for (std::size_t k = 0; k < g.oversized.size(); ++k) {
-        ColliderId o = g.oversized[k];
-        bool o_trigger = has(o, kTrigger);
-        const std::vector<ColliderId>& partners = o_trigger ? g.items : g.triggers;
-        for (ColliderId j : partners) {
-            if (j == o) continue;
-            if (g.listed[j] == 2 && j < o) continue;  // oversized pairs: once, from the lower id
-            test(o, j);
+    // Colliders spanning many cells against the filed triggers, then the big triggers against
+    // everything.
+    for (ColliderId i : g.big_items) {
+        const std::uint64_t group = colliders_[i].group;
+        for (const Broadphase::Filed& f : g.filed)
+            if (group == 0 || group != f.group) test(f.id, i);
+    }
+    for (ColliderId t : g.big_triggers) {
+        const std::uint64_t group = colliders_[t].group;
+        for (ColliderId j : g.items) {
+            if (j == t || (j < t && has(j, kTrigger) && g.big[j])) continue;
+            if (group == 0 || group != colliders_[j].group) test(t, j);
         }
     }
     for (ColliderId tid : terrains_) {
         if (!active(tid)) continue;
-        const std::vector<ColliderId>& partners = has(tid, kTrigger) ? g.items : g.triggers;
-        for (ColliderId j : partners) test(tid, j);
+        const std::uint64_t group = colliders_[tid].group;
+        for (ColliderId j : has(tid, kTrigger) ? g.items : g.triggers)
+            if (group == 0 || group != colliders_[j].group) test(tid, j);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
+}
+
+void PhysicsScene::build_ray_grid() {
+    Broadphase& g = *broad_;
+    CellGrid& grid = g.rays;
+    const std::size_t n = colliders_.size();
+    if (g.seen.size() < n) g.seen.resize(n, 0);
+    g.ray_oversized.clear();
+    const std::size_t solids = g.items.size() - g.triggers.size();
+    grid.set_cell(
+        cell_edge(settings_.grid_cell_size, g.item_extent_sum - g.trigger_extent_sum, solids));
+    // Filed a little beyond their bounds, so a ray whose hit point rounds just past a collider's
+    // edge still meets it in that cell.
+    const float margin = 0.0625f * grid.cell;
+    grid.lay_out(g.extent.expanded(margin), solids);
+    for (ColliderId id : g.items) {
+        if (has(id, kTrigger)) continue;
+        CellGrid::Cells c = grid.cells_of(hot_[id].aabb.expanded(margin));
+        if (CellGrid::oversize(c) || !grid.inside(c))
+            g.ray_oversized.push_back(id);
+        else
+            grid.file(id, c);
+    }
+    grid.fill();
+    g.rays_dirty = false;
 }
 
 void PhysicsScene::step(float dt) {
     events_.clear();
     events_.swap(pending_exits_);
     if (dt > 0.0f) integrate(dt);
-    rebuild_grid();
+    gather();
     find_pairs(scratch_pairs_);
     const std::vector<std::uint64_t>& now = scratch_pairs_;
     auto ev = [&](TriggerEvent::Kind kind, std::uint64_t key) {
@@ -812,8 +940,10 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     if (!(len > 0.0f) || !(max_distance >= 0.0f)) return false;
     glm::vec3 dir = direction_in / len;
     if (std::isinf(max_distance)) max_distance = 1.0e7f;
-    if (grid_dirty_) rebuild_grid();
-    Grid& g = *grid_;
+    if (items_dirty_) gather();
+    if (broad_->rays_dirty) build_ray_grid();
+    Broadphase& g = *broad_;
+    const CellGrid& grid = g.rays;
     glm::vec3 inv{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
     bool found = false;
     RaycastResult best;
@@ -839,7 +969,7 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
             found = true;
         }
     };
-    for (ColliderId id : g.oversized) try_collider(id);
+    for (ColliderId id : g.ray_oversized) try_collider(id);
     for (ColliderId id : terrains_) try_collider(id);
 
     float t_enter = 0.0f;
@@ -852,23 +982,22 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
             t_exit = std::min(t_exit, std::max(t1, t2));
         }
         glm::vec3 p = origin + dir * t_enter;
-        std::int32_t x = g.coord(p.x), z = g.coord(p.z);
+        std::int32_t x = grid.coord(p.x), z = grid.coord(p.z);
         int sx = dir.x > 0.0f ? 1 : (dir.x < 0.0f ? -1 : 0);
         int sz = dir.z > 0.0f ? 1 : (dir.z < 0.0f ? -1 : 0);
         const float inf = std::numeric_limits<float>::infinity();
-        float tx = sx == 0 ? inf : ((x + (sx > 0 ? 1 : 0)) * g.cell - origin.x) * inv.x;
-        float tz = sz == 0 ? inf : ((z + (sz > 0 ? 1 : 0)) * g.cell - origin.z) * inv.z;
-        float dx = sx == 0 ? inf : g.cell * std::abs(inv.x);
-        float dz = sz == 0 ? inf : g.cell * std::abs(inv.z);
+        float tx = sx == 0 ? inf : ((x + (sx > 0 ? 1 : 0)) * grid.cell - origin.x) * inv.x;
+        float tz = sz == 0 ? inf : ((z + (sz > 0 ? 1 : 0)) * grid.cell - origin.z) * inv.z;
+        float dx = sx == 0 ? inf : grid.cell * std::abs(inv.x);
+        float dz = sz == 0 ? inf : grid.cell * std::abs(inv.z);
         float t_cell = t_enter;
         for (int guard = 0; guard < 1 << 20; ++guard) {
             if (found && best.hit.distance < t_cell) break;
-            if (const std::vector<ColliderId>* list = g.find(x, z)) {
-                for (ColliderId id : *list) {
-                    if (g.seen[id] == g.seen_stamp) continue;
-                    g.seen[id] = g.seen_stamp;
-                    try_collider(id);
-                }
+            auto [first, last] = grid.find(x, z);
+            for (const std::uint32_t* e = first; e != last; ++e) {
+                if (g.seen[*e] == g.seen_stamp) continue;
+                g.seen[*e] = g.seen_stamp;
+                try_collider(*e);
             }
             float t_out = std::min(tx, tz);
             if (t_out > t_exit) break;

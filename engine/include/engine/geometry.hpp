@@ -53,9 +53,21 @@ struct RayHit {
     glm::vec3 normal{0.0f, 1.0f, 0.0f};
 };
 
-Aabb bounds(const Sphere& s);
-Aabb bounds(const Capsule& c);
-Aabb bounds(const Box& b);
+// Inline: placing colliders at every physics step calls these for each one.
+inline Aabb bounds(const Sphere& s) {
+    return {s.center - glm::vec3(s.radius), s.center + glm::vec3(s.radius)};
+}
+
+inline Aabb bounds(const Capsule& c) {
+    return {glm::min(c.a, c.b) - glm::vec3(c.radius), glm::max(c.a, c.b) + glm::vec3(c.radius)};
+}
+
+inline Aabb bounds(const Box& b) {
+    glm::mat3 m = glm::mat3_cast(b.rotation);
+    glm::vec3 e = glm::abs(m[0]) * b.half_extents.x + glm::abs(m[1]) * b.half_extents.y +
+                  glm::abs(m[2]) * b.half_extents.z;
+    return {b.center - e, b.center + e};
+}
 
 // Closest points and distances.
 glm::vec3 closest_point_on_segment(const glm::vec3& p, const glm::vec3& a, const glm::vec3& b);

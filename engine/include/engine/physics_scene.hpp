@@ -61,6 +61,23 @@ struct WorldShape {
 
 WorldShape place(const ShapeDesc& shape, const Pose& pose);
 void place(const ShapeDesc& shape, const Pose& pose, WorldShape& out);
+
+// A shape with its pose's scale applied: what placing it needs that stays the same while only
+// the position and rotation change (as they do at every step for a collider riding a body).
+struct ScaledShape {
+    ShapeKind kind = ShapeKind::Sphere;
+    bool centered = false;         // the centre is off the origin
+    glm::vec3 center{0.0f};        // scaled centre offset
+    float radius = 0.0f;           // sphere and capsule
+    glm::vec3 half_extents{0.0f};  // box
+    float half = 0.0f;             // capsule: half the distance between its cap centres
+    int axis = 1;                  // capsule
+    const HeightField* terrain = nullptr;
+};
+ScaledShape scale_shape(const ShapeDesc& shape, const glm::vec3& scale);
+// Same as place(shape, pose, out) for the shape scaled by pose.scale.
+void place(const ScaledShape& shape, const glm::vec3& position, const glm::quat& rotation,
+           WorldShape& out);
 bool overlap(const WorldShape& a, const WorldShape& b);
 bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
              const WorldShape& s, RayHit& hit);
@@ -182,11 +199,14 @@ class PhysicsScene {
     struct ColliderSlot {
         ShapeDesc shape;
         Pose pose;
+        ScaledShape scaled;  // shape at pose.scale
         WorldShape world;
         std::uint64_t user = 0;
         std::uint64_t group = 0;
         BodyId body = kNoId;
-        Pose body_offset;  // pose relative to the body while attached
+        Pose body_offset;            // pose relative to the body while attached
+        bool offset_moved = false;   // body_offset away from the body's origin
+        bool offset_turned = false;  // body_offset turned against the body
         std::uint32_t layer_bit = 1;
     };
     // What the per-step scans read, packed apart from the rest so they stay in cache.
@@ -200,15 +220,17 @@ class PhysicsScene {
         bool live = false;
         std::vector<ColliderId> colliders;
     };
-    struct Grid;
+    struct CellGrid;
+    struct Broadphase;
 
     void refresh_world(ColliderId id);
     void end_pairs_of(ColliderId id);
     void integrate(float dt);
     void carry_colliders(BodySlot& slot);
     void rest_on_terrain(BodySlot& b);
-    void rebuild_grid();
+    void gather();
     void find_pairs(std::vector<std::uint64_t>& out);
+    void build_ray_grid();
     bool has(ColliderId id, std::uint8_t flag) const { return hot_[id].flags & flag; }
     void set_flag(ColliderId id, std::uint8_t flag, bool on) {
         hot_[id].flags = on ? (hot_[id].flags | flag) : (hot_[id].flags & ~flag);
@@ -216,7 +238,6 @@ class PhysicsScene {
     bool active(ColliderId id) const {
         return (hot_[id].flags & (kLive | kEnabled)) == (kLive | kEnabled);
     }
-    bool pairable(ColliderId a, ColliderId b) const;
 
     PhysicsSettings settings_;
     std::vector<ColliderSlot> colliders_;
@@ -231,8 +252,8 @@ class PhysicsScene {
     std::vector<std::uint64_t> scratch_enters_;
     std::vector<TriggerEvent> events_;
     std::vector<TriggerEvent> pending_exits_;
-    std::unique_ptr<Grid> grid_;
-    bool grid_dirty_ = true;
+    std::unique_ptr<Broadphase> broad_;
+    bool items_dirty_ = true;  // a collider changed since the items were gathered
 };
 
 }  // namespace eng
