@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace eng {
 
@@ -213,51 +217,77 @@ bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_dist
 }
 
 // ---------------------------------------------------------------------------------------------
-// Broadphase: uniform grids over x and z, each laid out afresh as one flat array of entries sorted
-// by cell (a counting sort), so a query reads each cell's entries from one run of memory. Over a
-// compact world the cells are numbered densely, one bucket per cell; over a sparse one they are
-// hashed into a table, where two cells may share a bucket (the tests that follow sort that out).
+// Broadphase: uniform grids over x and z, laid out afresh at every step as one flat array of
+// entries sorted by cell (a counting sort), so a query reads each cell's entries from one run of
+// memory. Over a compact world the cells are numbered densely, one bucket per cell; over a sparse
+// one they are hashed into a table, where two cells may share a bucket (the tests that follow sort
+// that out). Colliders spanning many cells are not filed but tested directly.
 //
-// Every pair needs a trigger, and triggers are few: at each step the triggers are filed in a grid
-// and every collider looks itself up in it. A pair sharing several cells is only tested in the
-// cell holding the corner of their common area, so no pair is tested twice. Colliders spanning
-// many cells are not filed or looked up but tested directly.
-//
-// Ray casts walk a second grid holding the solid colliders, laid out only when a ray is cast after
-// something moved.
+// Every pair needs a trigger, and triggers are few: the solids are filed in one grid (which ray
+// casts walk too), the triggers in another, and each trigger looks up the cells it covers in both.
+// A pair sharing several cells is only tested in the cell holding the corner of their common area,
+// so no pair is tested twice.
 
 struct PhysicsScene::CellGrid {
     struct Cells {
         std::int32_t x0, z0, x1, z1;
     };
+    // A filed collider: what a query reads of it, in one place.
+    struct Rec {
+        Aabb box;
+        Cells cells;
+        ColliderId id;
+    };
     static constexpr int kMaxSpan = 8;
 
     float cell = 0.0f;
     float inv_cell = 0.0f;
-    // Bucket numbering: dense over [ox, ox + nx) x [oz, oz + nz), or hashed into 2^(64 - shift).
+    // Bucket numbering: dense over [ox, x_last] x [oz, z_last], or hashed into 2^(64 - shift).
     bool dense = true;
-    std::int32_t ox = 0, oz = 0;
-    std::int64_t nx = 0, nz = 0;
+    std::int32_t ox = 0, oz = 0, x_last = 0, z_last = 0;
+    std::int32_t stride = 1;
     int shift = 64;
-    std::vector<std::uint32_t> start;  // per bucket: its first entry; one more at the end
-    std::vector<std::uint32_t> entries;
-    std::vector<Cells> range;  // per filed entry value
-    std::vector<std::uint32_t> filed;
+    Aabb bounds;                         // what the layout covers
+    std::vector<std::uint32_t> start;    // per bucket: its first entry; one more at the end
+    std::vector<std::uint32_t> entries;  // indices into recs
+    std::vector<Rec> recs;               // in filing order
+    std::vector<ColliderId> big;         // too large to file
 
     void set_cell(float c) {
         cell = c;
         inv_cell = 1.0f / c;
     }
     std::int32_t coord(float v) const {
-        float c = std::clamp(v * inv_cell, -1.0e9f, 1.0e9f);
+        float c = std::min(std::max(v * inv_cell, -1.0e9f), 1.0e9f);
         auto i = static_cast<std::int32_t>(c);  // truncates; one down for negative fractions
         return i - (c < static_cast<float>(i) ? 1 : 0);
     }
-    Cells cells_of(const Aabb& a) const {
-        return {coord(a.min.x), coord(a.min.z), coord(a.max.x), coord(a.max.z)};
+    // The cells of a's bounds grown by `grow` on x and z.
+    Cells cells_of(const Aabb& a, float grow = 0.0f) const {
+#if defined(__SSE2__)
+        // The four coordinates at once, exactly as coord() gives them one by one (NaN too).
+        static_assert(sizeof(Aabb) == 6 * sizeof(float));
+        float f[6];
+        std::memcpy(f, &a, sizeof f);  // min.x, min.y, min.z, max.x, max.y, max.z
+        __m128 v = _mm_setr_ps(f[0], f[2], f[3], f[5]);
+        if (grow != 0.0f) v = _mm_add_ps(v, _mm_setr_ps(-grow, -grow, grow, grow));
+        __m128 m = _mm_mul_ps(v, _mm_set1_ps(inv_cell));
+        m = _mm_min_ps(_mm_set1_ps(1.0e9f), _mm_max_ps(_mm_set1_ps(-1.0e9f), m));
+        __m128i i = _mm_cvttps_epi32(m);
+        i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(m, _mm_cvtepi32_ps(i))));
+        Cells c;
+        std::memcpy(&c, &i, sizeof c);
+        return c;
+#else
+        return {coord(a.min.x - grow), coord(a.min.z - grow), coord(a.max.x + grow),
+                coord(a.max.z + grow)};
+#endif
     }
     static bool oversize(const Cells& c) {
         return c.x1 - c.x0 >= kMaxSpan || c.z1 - c.z0 >= kMaxSpan;
+    }
+    bool inside(const Cells& c) const {
+        return !dense || (c.x0 >= ox && c.z0 >= oz && c.x1 <= x_last && c.z1 <= z_last);
     }
     std::size_t hashed(std::int32_t x, std::int32_t z) const {
         // Fibonacci hashing: the top bits of the product mix both coordinates.
@@ -265,59 +295,84 @@ struct PhysicsScene::CellGrid {
                             static_cast<std::uint32_t>(z);
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
     }
-    // Calls f(bucket, x, z) for every cell of c (for a dense grid, only those inside it).
+    // Calls f(bucket) for every cell of c, which lies inside the layout.
     template <typename F>
-    void each_cell(Cells c, F&& f) const {
+    void each_bucket(const Cells& c, F&& f) const {
         if (dense) {
-            c.x0 = static_cast<std::int32_t>(std::max<std::int64_t>(c.x0, ox));
-            c.z0 = static_cast<std::int32_t>(std::max<std::int64_t>(c.z0, oz));
-            c.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(c.x1, ox + nx - 1));
-            c.z1 = static_cast<std::int32_t>(std::min<std::int64_t>(c.z1, oz + nz - 1));
-            for (std::int32_t z = c.z0; z <= c.z1; ++z) {
-                std::size_t row =
-                    static_cast<std::size_t>((static_cast<std::int64_t>(z) - oz) * nx - ox);
-                for (std::int32_t x = c.x0; x <= c.x1; ++x)
-                    f(row + static_cast<std::size_t>(x), x, z);
-            }
+            std::size_t row = static_cast<std::size_t>((c.z0 - oz) * stride + (c.x0 - ox));
+            const std::size_t w = static_cast<std::size_t>(c.x1 - c.x0) + 1;
+            for (std::int32_t z = c.z0; z <= c.z1; ++z, row += static_cast<std::size_t>(stride))
+                for (std::size_t k = 0; k < w; ++k) f(row + k);
         } else {
             for (std::int32_t z = c.z0; z <= c.z1; ++z)
-                for (std::int32_t x = c.x0; x <= c.x1; ++x) f(hashed(x, z), x, z);
+                for (std::int32_t x = c.x0; x <= c.x1; ++x) f(hashed(x, z));
         }
     }
-    bool inside(const Cells& c) const {
-        return !dense || (c.x0 >= ox && c.z0 >= oz && c.x1 - static_cast<std::int64_t>(ox) < nx &&
-                          c.z1 - static_cast<std::int64_t>(oz) < nz);
+    // Calls f(rec, x, z) for every filed record met in the cells of q, with the cell it was met
+    // in (a record spanning several of them is met in each).
+    template <typename F>
+    void query(Cells q, F&& f) const {
+        const std::uint32_t* s = start.data();
+        const std::uint32_t* e = entries.data();
+        const Rec* r = recs.data();
+        if (dense) {
+            // Only the cells inside the layout hold anything; a row's cells are one run of
+            // buckets.
+            q.x0 = std::max(q.x0, ox);
+            q.z0 = std::max(q.z0, oz);
+            q.x1 = std::min(q.x1, x_last);
+            q.z1 = std::min(q.z1, z_last);
+            if (q.x0 > q.x1) return;
+            for (std::int32_t z = q.z0; z <= q.z1; ++z) {
+                const std::uint32_t* run = s + ((z - oz) * stride + (q.x0 - ox));
+                std::uint32_t k = run[0];
+                for (std::int32_t x = q.x0; x <= q.x1; ++x) {
+                    const std::uint32_t end = *++run;
+                    for (; k < end; ++k) f(r[e[k]], x, z);
+                }
+            }
+        } else {
+            for (std::int32_t z = q.z0; z <= q.z1; ++z)
+                for (std::int32_t x = q.x0; x <= q.x1; ++x) {
+                    const std::size_t b = hashed(x, z);
+                    for (std::uint32_t k = s[b]; k < s[b + 1]; ++k) f(r[e[k]], x, z);
+                }
+        }
     }
-    // The entries of the bucket holding cell (x, z); a hashed bucket may hold other cells' too.
+    // The records of the bucket holding cell (x, z); a hashed bucket may hold other cells' too.
     std::pair<const std::uint32_t*, const std::uint32_t*> find(std::int32_t x,
                                                                std::int32_t z) const {
         std::size_t b;
         if (dense) {
-            std::int64_t i = static_cast<std::int64_t>(x) - ox;
-            std::int64_t j = static_cast<std::int64_t>(z) - oz;
-            if (i < 0 || j < 0 || i >= nx || j >= nz) return {nullptr, nullptr};
-            b = static_cast<std::size_t>(i + j * nx);
+            if (x < ox || z < oz || x > x_last || z > z_last) return {nullptr, nullptr};
+            b = static_cast<std::size_t>((z - oz) * stride + (x - ox));
         } else {
             b = hashed(x, z);
         }
         return {entries.data() + start[b], entries.data() + start[b + 1]};
     }
 
-    // Numbers the buckets for entries filed within `bounds`, and empties them. `count` sizes the
-    // table: about the number of entries or lookups, whichever is larger.
-    void lay_out(const Aabb& bounds, std::size_t count) {
-        Cells c = cells_of(bounds);
+    // Numbers the buckets for colliders filed within `area`, and empties the grid. `count` sizes
+    // the table: about the number of entries or lookups, whichever is larger.
+    void lay_out(const Aabb& area, std::size_t count) {
+        bounds = area;
+        Cells c = cells_of(area);
         std::int64_t w = static_cast<std::int64_t>(c.x1) - c.x0 + 1;
         std::int64_t h = static_cast<std::int64_t>(c.z1) - c.z0 + 1;
         std::size_t buckets;
+        // Dense while the buckets stay within a small multiple of what is filed (summing their
+        // counts costs about as much as filing a collider in a few of them).
         if (count == 0 || w <= 0 || h <= 0 ||
-            w * h <= static_cast<std::int64_t>(4 * count + 1024)) {
+            w * h <= static_cast<std::int64_t>(16 * count + 4096)) {
             dense = true;
+            w = std::max<std::int64_t>(w, 1);
+            h = std::max<std::int64_t>(h, 1);
             ox = c.x0;
             oz = c.z0;
-            nx = std::max<std::int64_t>(w, 1);
-            nz = std::max<std::int64_t>(h, 1);
-            buckets = static_cast<std::size_t>(nx * nz);
+            x_last = static_cast<std::int32_t>(ox + w - 1);
+            z_last = static_cast<std::int32_t>(oz + h - 1);
+            stride = static_cast<std::int32_t>(w);
+            buckets = static_cast<std::size_t>(w * h);
         } else {
             dense = false;
             shift = 64 - 6;
@@ -325,19 +380,22 @@ struct PhysicsScene::CellGrid {
             buckets = std::size_t{1} << (64 - shift);
         }
         start.assign(buckets + 1, 0);
-        filed.clear();
+        recs.clear();
+        big.clear();
     }
-    // Files an entry over cells c (inside the layout); entries are numbered as filed.
-    void file(std::uint32_t entry, const Cells& c) {
-        if (range.size() <= entry) range.resize(entry + 1);
-        range[entry] = c;
-        filed.push_back(entry);
+    // Files a collider over its cells, or lists it as too large for them.
+    void file(ColliderId id, const Aabb& box, const Cells& c) {
+        if (oversize(c) || !inside(c)) {
+            big.push_back(id);
+            return;
+        }
+        recs.push_back({box, c, id});
         std::uint32_t* s = start.data();
-        each_cell(c, [s](std::size_t b, std::int32_t, std::int32_t) { ++s[b]; });
+        each_bucket(c, [s](std::size_t b) { ++s[b]; });
     }
-    // Sorts the filed entries into their buckets. The counts, summed, end up as each bucket's
+    // Sorts the filed records into their buckets. The counts, summed, end up as each bucket's
     // end; filling backwards from there leaves every bucket's start in place and its entries in
-    // the order they were filed.
+    // filing order.
     void fill() {
         std::uint32_t* s = start.data();
         const std::size_t buckets = start.size() - 1;
@@ -346,41 +404,24 @@ struct PhysicsScene::CellGrid {
         s[buckets] = sum;
         entries.resize(sum);
         std::uint32_t* out = entries.data();
-        for (std::size_t k = filed.size(); k-- > 0;) {
-            std::uint32_t e = filed[k];
-            each_cell(range[e],
-                      [s, out, e](std::size_t b, std::int32_t, std::int32_t) { out[--s[b]] = e; });
+        for (std::size_t k = recs.size(); k-- > 0;) {
+            const auto e = static_cast<std::uint32_t>(k);
+            each_bucket(recs[k].cells, [s, out, e](std::size_t b) { out[--s[b]] = e; });
         }
     }
 };
 
 struct PhysicsScene::Broadphase {
-    // Gathered at every step.
     std::vector<ColliderId> items;     // active non-terrain colliders, by id
     std::vector<ColliderId> triggers;  // the triggers among them
-    Aabb extent;                       // of the items
-    Aabb trigger_extent;
-    double item_extent_sum = 0.0;  // sums of the colliders' widths, for the cell edges
-    double trigger_extent_sum = 0.0;
+    CellGrid trigger_grid;
+    std::vector<std::uint8_t> big_trigger;  // per collider id, for triggers: too large to file
+    std::vector<ColliderId> big_items;      // solids too large to look themselves up
+    float item_width = 0.0f;  // the colliders' mean width at the last step, 0 before the first
 
-    // The pair grid files triggers; an entry is an index into `filed`.
-    struct Filed {
-        Aabb box;
-        std::int32_t x0, z0;  // first cell, for the corner rule
-        ColliderId id;
-        std::uint64_t group;
-    };
-    CellGrid pairs;
-    std::vector<Filed> filed;
-    std::vector<std::uint8_t> big;      // per collider id: 1 when tested directly
-    std::vector<ColliderId> big_items;  // colliders tested directly, by id
-    std::vector<ColliderId> big_triggers;
-
-    // The ray grid files solids by collider id.
-    CellGrid rays;
-    bool rays_dirty = true;
-    std::vector<ColliderId> ray_oversized;  // the solids tested by every ray
-    std::vector<std::uint32_t> seen;        // per collider id: ray query stamp
+    CellGrid solids;  // for rays, filed with a margin; laid out when a ray needs it
+    bool solids_dirty = true;
+    std::vector<std::uint32_t> seen;  // per collider id: ray query stamp
     std::uint32_t seen_stamp = 0;
 };
 
@@ -590,19 +631,14 @@ void zero_frozen(glm::vec3& v, std::uint8_t constraints, int first_bit) {
 
 }  // namespace
 
-// The colliders riding on a body take its new pose (most sit at its origin, unturned).
-void PhysicsScene::carry_colliders(BodySlot& slot) {
-    const BodyState& b = slot.state;
-    for (ColliderId c : slot.colliders) {
-        ColliderSlot& cs = colliders_[c];
-        const Pose& off = cs.body_offset;
-        cs.pose.position = cs.offset_moved ? b.position + b.rotation * off.position : b.position;
-        cs.pose.rotation = cs.offset_turned ? b.rotation * off.rotation : b.rotation;
-        set_flag(c, kDirty, true);
-    }
-}
-
 void PhysicsScene::integrate(float dt) {
+    // The ground bodies rest on, as the terrains were placed at the last step.
+    ground_.clear();
+    for (ColliderId tid : terrains_) {
+        const WorldShape& t = colliders_[tid].world;
+        if (has(tid, kEnabled) && !has(tid, kTrigger) && t.terrain)
+            ground_.push_back({t.aabb, t.terrain_origin, t.terrain});
+    }
     for (BodyId id = 0; id < bodies_.size(); ++id) {
         BodySlot& slot = bodies_[id];
         if (!slot.live) continue;
@@ -625,83 +661,100 @@ void PhysicsScene::integrate(float dt) {
                 b.rotation =
                     glm::normalize(glm::angleAxis(w * dt, b.angular_velocity / w) * b.rotation);
             }
-            carry_colliders(slot);
-            rest_on_terrain(slot);
-        } else {
-            carry_colliders(slot);
         }
+        // The colliders riding on the body take its new pose (most sit at its origin, unturned).
+        // The solid ones are placed at once for the ground test, the others when the step
+        // gathers them, after any lift.
+        const bool on_ground = !b.kinematic && !ground_.empty();
+        float push = -std::numeric_limits<float>::max();
+        glm::vec3 normal{0.0f, 1.0f, 0.0f};
+        for (ColliderId c : slot.colliders) {
+            ColliderSlot& cs = colliders_[c];
+            const Pose& off = cs.body_offset;
+            cs.pose.position =
+                cs.offset_moved ? b.position + b.rotation * off.position : b.position;
+            cs.pose.rotation = cs.offset_turned ? b.rotation * off.rotation : b.rotation;
+            if ((hot_[c].flags & (kEnabled | kTrigger | kIsTerrain)) == kEnabled) {
+                refresh_world(c);
+                if (on_ground) ground_push(cs.world, push, normal);
+            } else {
+                set_flag(c, kDirty, true);
+            }
+        }
+        if (!b.kinematic) rest_on_terrain(slot, push, normal);
         b.force = b.torque = b.velocity_change = glm::vec3(0.0f);
     }
 }
 
-void PhysicsScene::rest_on_terrain(BodySlot& slot) {
-    BodyState& b = slot.state;
-    b.grounded = false;
-    if (terrains_.empty()) return;
-    constexpr float kSkin = 0.01f;
-    float push = -std::numeric_limits<float>::max();
-    glm::vec3 normal{0.0f, 1.0f, 0.0f};
+namespace {
+
+constexpr float kSkin = 0.01f;
+
+}  // namespace
+
+// How far a placed solid must rise to rest on the ground, and the ground's normal there, when that
+// is more than `push` so far.
+void PhysicsScene::ground_push(const WorldShape& w, float& push, glm::vec3& normal) const {
     auto consider = [&](float p, const glm::vec3& n) {
         if (p > push) {
             push = p;
             normal = n;
         }
     };
-    for (ColliderId cid : slot.colliders) {
-        ColliderSlot& c = colliders_[cid];
-        if (!has(cid, kEnabled) || has(cid, kTrigger | kIsTerrain)) continue;
-        if (has(cid, kDirty)) refresh_world(cid);
-        const WorldShape& w = c.world;
-        for (ColliderId tid : terrains_) {
-            const ColliderSlot& t = colliders_[tid];
-            if (!has(tid, kEnabled) || has(tid, kTrigger) || !t.world.terrain) continue;
-            if (w.aabb.min.x > t.world.aabb.max.x || w.aabb.max.x < t.world.aabb.min.x ||
-                w.aabb.min.z > t.world.aabb.max.z || w.aabb.max.z < t.world.aabb.min.z ||
-                w.aabb.min.y > t.world.aabb.max.y + kSkin)
-                continue;
-            const HeightField& hf = *t.world.terrain;
-            glm::vec3 o = t.world.terrain_origin;
-            // Most bodies are well clear of the ground: no sample under them reaches their bottom.
-            if (w.aabb.min.y - o.y > hf.height_bound_in(w.aabb.min.x - o.x, w.aabb.min.z - o.z,
-                                                        w.aabb.max.x - o.x, w.aabb.max.z - o.z) +
-                                         kSkin)
-                continue;
-            auto sphere_push = [&](const glm::vec3& centre, float r) {
-                glm::vec3 l = centre - o;
-                if (!hf.contains(l.x, l.z)) return;
-                glm::vec3 n;
-                float h = hf.surface_at(l.x, l.z, n);
-                // A sphere tangent to the local plane has its centre r / n.y above it, vertically.
-                consider(h + o.y + r / std::max(n.y, 0.05f) - centre.y, n);
-            };
-            switch (w.kind) {
-                case ShapeKind::Sphere:
-                    sphere_push(w.sphere.center, w.sphere.radius);
-                    break;
-                case ShapeKind::Capsule:
-                    sphere_push(w.capsule.a.y < w.capsule.b.y ? w.capsule.a : w.capsule.b,
-                                w.capsule.radius);
-                    break;
-                case ShapeKind::Box: {
-                    glm::mat3 m = glm::mat3_cast(w.box.rotation);
-                    for (int k = 0; k < 8; ++k) {
-                        glm::vec3 corner = w.box.center;
-                        for (int a = 0; a < 3; ++a)
-                            corner +=
-                                m[a] * (w.box.half_extents[a] * ((k >> a) & 1 ? 1.0f : -1.0f));
-                        glm::vec3 l = corner - o;
-                        if (!hf.contains(l.x, l.z)) continue;
-                        glm::vec3 n;
-                        float h = hf.surface_at(l.x, l.z, n);
-                        consider(h + o.y - corner.y, n);
-                    }
-                    break;
+    for (const Ground& t : ground_) {
+        if (w.aabb.min.x > t.box.max.x || w.aabb.max.x < t.box.min.x ||
+            w.aabb.min.z > t.box.max.z || w.aabb.max.z < t.box.min.z ||
+            w.aabb.min.y > t.box.max.y + kSkin)
+            continue;
+        const HeightField& hf = *t.field;
+        glm::vec3 o = t.origin;
+        // Most bodies are well clear of the ground: no sample under them reaches their bottom.
+        if (w.aabb.min.y - o.y > hf.height_bound_in(w.aabb.min.x - o.x, w.aabb.min.z - o.z,
+                                                    w.aabb.max.x - o.x, w.aabb.max.z - o.z) +
+                                     kSkin)
+            continue;
+        auto sphere_push = [&](const glm::vec3& centre, float r) {
+            glm::vec3 l = centre - o;
+            if (!hf.contains(l.x, l.z)) return;
+            glm::vec3 n;
+            float h = hf.surface_at(l.x, l.z, n);
+            // A sphere tangent to the local plane has its centre r / n.y above it, vertically.
+            consider(h + o.y + r / std::max(n.y, 0.05f) - centre.y, n);
+        };
+        switch (w.kind) {
+            case ShapeKind::Sphere:
+                sphere_push(w.sphere.center, w.sphere.radius);
+                break;
+            case ShapeKind::Capsule:
+                sphere_push(w.capsule.a.y < w.capsule.b.y ? w.capsule.a : w.capsule.b,
+                            w.capsule.radius);
+                break;
+            case ShapeKind::Box: {
+                glm::mat3 m = glm::mat3_cast(w.box.rotation);
+                for (int k = 0; k < 8; ++k) {
+                    glm::vec3 corner = w.box.center;
+                    for (int a = 0; a < 3; ++a)
+                        corner += m[a] * (w.box.half_extents[a] * ((k >> a) & 1 ? 1.0f : -1.0f));
+                    glm::vec3 l = corner - o;
+                    if (!hf.contains(l.x, l.z)) continue;
+                    glm::vec3 n;
+                    float h = hf.surface_at(l.x, l.z, n);
+                    consider(h + o.y - corner.y, n);
                 }
-                case ShapeKind::Terrain:
-                    break;
+                break;
             }
+            case ShapeKind::Terrain:
+                break;
         }
     }
+}
+
+// Lifts the body by `push` onto the ground found under its solids, and lets the ground take the
+// velocity into it.
+void PhysicsScene::rest_on_terrain(BodySlot& slot, float push, const glm::vec3& normal) {
+    BodyState& b = slot.state;
+    b.grounded = false;
+    if (ground_.empty()) return;
     if (push < -kSkin) return;
     b.grounded = true;
     b.ground_normal = normal;
@@ -767,114 +820,95 @@ void PhysicsScene::gather() {
     const std::size_t n = colliders_.size();
     g.items.clear();
     g.triggers.clear();
-    g.extent = g.trigger_extent = kNoBounds;
-    g.item_extent_sum = g.trigger_extent_sum = 0.0;
     for (ColliderId id = 0; id < n; ++id) {
-        if (has(id, kDirty) && has(id, kLive)) refresh_world(id);
-        if (!active(id) || has(id, kIsTerrain)) continue;
-        const Aabb& a = hot_[id].aabb;
-        const double width = std::max(a.max.x - a.min.x, a.max.z - a.min.z);
-        g.items.push_back(id);
-        g.item_extent_sum += width;
-        grow(g.extent, a);
-        if (has(id, kTrigger)) {
-            g.triggers.push_back(id);
-            g.trigger_extent_sum += width;
-            grow(g.trigger_extent, a);
+        std::uint8_t f = hot_[id].flags;
+        if ((f & (kDirty | kLive)) == (kDirty | kLive)) {
+            refresh_world(id);
+            f = hot_[id].flags;
         }
+        if ((f & (kLive | kEnabled | kIsTerrain)) != (kLive | kEnabled)) continue;
+        g.items.push_back(id);
+        if (f & kTrigger) g.triggers.push_back(id);
     }
     items_dirty_ = false;
-    g.rays_dirty = true;
+    g.solids_dirty = true;
 }
 
 void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     Broadphase& g = *broad_;
-    CellGrid& grid = g.pairs;
+    CellGrid& grid = g.trigger_grid;
     out.clear();
-    g.big.resize(colliders_.size(), 0);
-    g.big_items.clear();
-    g.big_triggers.clear();
-    g.filed.clear();
     auto test = [&](ColliderId a, ColliderId b) {
         if (overlap(colliders_[a].world, colliders_[b].world)) out.push_back(pair_key(a, b));
     };
+    auto apart = [&](ColliderId a, ColliderId b) {
+        const std::uint64_t group = colliders_[a].group;
+        return group != 0 && group == colliders_[b].group;
+    };
+    auto width = [](const Aabb& a) { return std::max(a.max.x - a.min.x, a.max.z - a.min.z); };
 
-    // File the triggers.
-    grid.set_cell(cell_edge(settings_.grid_cell_size, g.item_extent_sum, g.items.size()));
-    grid.lay_out(g.trigger_extent, g.items.size());
+    // File the triggers. Cells as wide as the wider of a typical collider and a typical trigger
+    // keep both the lookups per collider and the triggers per cell few. The colliders' typical
+    // width is the one they had at the last step (it only sets the cell edge), measured afresh
+    // when there is none.
+    Aabb area = kNoBounds;
+    double trigger_sum = 0.0;
     for (ColliderId t : g.triggers) {
-        const Aabb& a = hot_[t].aabb;
-        CellGrid::Cells c = grid.cells_of(a);
-        if (CellGrid::oversize(c) || !grid.inside(c)) {
-            g.big[t] = 1;
-            g.big_triggers.push_back(t);
-            continue;
-        }
-        g.big[t] = 0;
-        grid.file(static_cast<std::uint32_t>(g.filed.size()), c);
-        g.filed.push_back({a, c.x0, c.z0, t, colliders_[t].group});
+        trigger_sum += width(hot_[t].aabb);
+        grow(area, hot_[t].aabb);
+    }
+    if (!(g.item_width > 0.0f)) {
+        double sum = 0.0;
+        for (ColliderId i : g.items) sum += width(hot_[i].aabb);
+        g.item_width = g.items.empty() ? 0.0f : static_cast<float>(sum / g.items.size());
+    }
+    grid.set_cell(std::max(cell_edge(settings_.grid_cell_size, g.item_width, 1),
+                           cell_edge(settings_.grid_cell_size, trigger_sum, g.triggers.size())));
+    grid.lay_out(area, g.items.size());
+    g.big_trigger.resize(colliders_.size(), 0);
+    for (ColliderId t : g.triggers) {
+        const std::size_t before = grid.big.size();
+        grid.file(t, hot_[t].aabb, grid.cells_of(hot_[t].aabb));
+        g.big_trigger[t] = grid.big.size() != before;
     }
     grid.fill();
 
     // Every collider looks up the filed triggers of its cells.
-    const Broadphase::Filed* filed = g.filed.data();
-    const std::uint32_t* starts = grid.start.data();
-    const std::uint32_t* entries = grid.entries.data();
+    g.big_items.clear();
+    float width_sum = 0.0f;  // for the next step's cells
     for (ColliderId i : g.items) {
-        const Aabb& a = hot_[i].aabb;
-        const bool trigger = has(i, kTrigger);
-        if (trigger && g.big[i]) continue;
-        CellGrid::Cells c = grid.cells_of(a);
+        const Hot& h = hot_[i];
+        width_sum += width(h.aabb);
+        const bool trigger = h.flags & kTrigger;
+        if (trigger && g.big_trigger[i]) continue;
+        if (!grid.dense && !h.aabb.overlaps(area)) continue;  // near no trigger
+        const CellGrid::Cells c = grid.cells_of(h.aabb);
         if (!trigger && CellGrid::oversize(c)) {
-            g.big[i] = 1;
             g.big_items.push_back(i);
             continue;
         }
-        g.big[i] = 0;
-        if (!a.overlaps(g.trigger_extent)) continue;
-        CellGrid::Cells v = c;  // the cells to visit
-        if (grid.dense) {
-            v.x0 = static_cast<std::int32_t>(std::max<std::int64_t>(v.x0, grid.ox));
-            v.z0 = static_cast<std::int32_t>(std::max<std::int64_t>(v.z0, grid.oz));
-            v.x1 = static_cast<std::int32_t>(std::min<std::int64_t>(v.x1, grid.ox + grid.nx - 1));
-            v.z1 = static_cast<std::int32_t>(std::min<std::int64_t>(v.z1, grid.oz + grid.nz - 1));
-        }
-        for (std::int32_t z = v.z0; z <= v.z1; ++z) {
-            const std::int64_t row = (static_cast<std::int64_t>(z) - grid.oz) * grid.nx - grid.ox;
-            for (std::int32_t x = v.x0; x <= v.x1; ++x) {
-                const std::size_t b =
-                    grid.dense ? static_cast<std::size_t>(row + x) : grid.hashed(x, z);
-                for (std::uint32_t k = starts[b], end = starts[b + 1]; k < end; ++k) {
-                    const Broadphase::Filed& f = filed[entries[k]];
-                    if (std::max(c.x0, f.x0) != x || std::max(c.z0, f.z0) != z) continue;
-                    // Two triggers find each other: the pair is tested from the higher id.
-                    if (f.id == i || (trigger && f.id > i) || !a.overlaps(f.box)) continue;
-                    const std::uint64_t group = colliders_[i].group;
-                    if (group != 0 && group == f.group) continue;
-                    test(f.id, i);
-                }
-            }
-        }
+        grid.query(c, [&](const CellGrid::Rec& f, std::int32_t x, std::int32_t z) {
+            if (std::max(c.x0, f.cells.x0) != x || std::max(c.z0, f.cells.z0) != z) return;
+            // Two triggers find each other: the pair is tested from the higher id.
+            if (f.id == i || (trigger && f.id > i) || !h.aabb.overlaps(f.box)) return;
+            if (!apart(i, f.id)) test(f.id, i);
+        });
     }
-    // Colliders spanning many cells against the filed triggers, then the big triggers against
-    // everything.
-    for (ColliderId i : g.big_items) {
-        const std::uint64_t group = colliders_[i].group;
-        for (const Broadphase::Filed& f : g.filed)
-            if (group == 0 || group != f.group) test(f.id, i);
-    }
-    for (ColliderId t : g.big_triggers) {
-        const std::uint64_t group = colliders_[t].group;
+    g.item_width = g.items.empty() ? 0.0f : width_sum / static_cast<float>(g.items.size());
+    // Solids spanning many cells against the filed triggers, then the big triggers against
+    // everything (each pair of them once).
+    for (ColliderId i : g.big_items)
+        for (const CellGrid::Rec& f : grid.recs)
+            if (!apart(i, f.id)) test(f.id, i);
+    for (ColliderId t : grid.big)
         for (ColliderId j : g.items) {
-            if (j == t || (j < t && has(j, kTrigger) && g.big[j])) continue;
-            if (group == 0 || group != colliders_[j].group) test(t, j);
+            if (j == t || (j < t && has(j, kTrigger) && g.big_trigger[j])) continue;
+            if (!apart(t, j)) test(t, j);
         }
-    }
     for (ColliderId tid : terrains_) {
         if (!active(tid)) continue;
-        const std::uint64_t group = colliders_[tid].group;
         for (ColliderId j : has(tid, kTrigger) ? g.items : g.triggers)
-            if (group == 0 || group != colliders_[j].group) test(tid, j);
+            if (!apart(tid, j)) test(tid, j);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -882,27 +916,28 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
 
 void PhysicsScene::build_ray_grid() {
     Broadphase& g = *broad_;
-    CellGrid& grid = g.rays;
+    CellGrid& grid = g.solids;
     const std::size_t n = colliders_.size();
     if (g.seen.size() < n) g.seen.resize(n, 0);
-    g.ray_oversized.clear();
-    const std::size_t solids = g.items.size() - g.triggers.size();
-    grid.set_cell(
-        cell_edge(settings_.grid_cell_size, g.item_extent_sum - g.trigger_extent_sum, solids));
+    Aabb area = kNoBounds;
+    double width_sum = 0.0;
+    std::size_t count = 0;
+    for (ColliderId id : g.items) {
+        if (has(id, kTrigger)) continue;
+        const Aabb& a = hot_[id].aabb;
+        width_sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
+        grow(area, a);
+        ++count;
+    }
+    grid.set_cell(cell_edge(settings_.grid_cell_size, width_sum, count));
     // Filed a little beyond their bounds, so a ray whose hit point rounds just past a collider's
     // edge still meets it in that cell.
     const float margin = 0.0625f * grid.cell;
-    grid.lay_out(g.extent.expanded(margin), solids);
-    for (ColliderId id : g.items) {
-        if (has(id, kTrigger)) continue;
-        CellGrid::Cells c = grid.cells_of(hot_[id].aabb.expanded(margin));
-        if (CellGrid::oversize(c) || !grid.inside(c))
-            g.ray_oversized.push_back(id);
-        else
-            grid.file(id, c);
-    }
+    grid.lay_out(area.expanded(margin), count);
+    for (ColliderId id : g.items)
+        if (!has(id, kTrigger)) grid.file(id, hot_[id].aabb, grid.cells_of(hot_[id].aabb, margin));
     grid.fill();
-    g.rays_dirty = false;
+    g.solids_dirty = false;
 }
 
 void PhysicsScene::step(float dt) {
@@ -941,9 +976,9 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     glm::vec3 dir = direction_in / len;
     if (std::isinf(max_distance)) max_distance = 1.0e7f;
     if (items_dirty_) gather();
-    if (broad_->rays_dirty) build_ray_grid();
+    if (broad_->solids_dirty) build_ray_grid();
     Broadphase& g = *broad_;
-    const CellGrid& grid = g.rays;
+    const CellGrid& grid = g.solids;
     glm::vec3 inv{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
     bool found = false;
     RaycastResult best;
@@ -969,16 +1004,17 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
             found = true;
         }
     };
-    for (ColliderId id : g.ray_oversized) try_collider(id);
+    for (ColliderId id : grid.big) try_collider(id);
     for (ColliderId id : terrains_) try_collider(id);
 
     float t_enter = 0.0f;
-    if (!g.items.empty() && ray_aabb(origin, inv, max_distance, g.extent, t_enter)) {
+    const Aabb& area = grid.bounds;
+    if (!grid.recs.empty() && ray_aabb(origin, inv, max_distance, area, t_enter)) {
         float t_exit = max_distance;
         for (int a = 0; a < 3; ++a) {
             if (std::isinf(inv[a])) continue;
-            float t1 = (g.extent.min[a] - origin[a]) * inv[a];
-            float t2 = (g.extent.max[a] - origin[a]) * inv[a];
+            float t1 = (area.min[a] - origin[a]) * inv[a];
+            float t2 = (area.max[a] - origin[a]) * inv[a];
             t_exit = std::min(t_exit, std::max(t1, t2));
         }
         glm::vec3 p = origin + dir * t_enter;
@@ -995,9 +1031,10 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
             if (found && best.hit.distance < t_cell) break;
             auto [first, last] = grid.find(x, z);
             for (const std::uint32_t* e = first; e != last; ++e) {
-                if (g.seen[*e] == g.seen_stamp) continue;
-                g.seen[*e] = g.seen_stamp;
-                try_collider(*e);
+                const ColliderId id = grid.recs[*e].id;
+                if (g.seen[id] == g.seen_stamp) continue;
+                g.seen[id] = g.seen_stamp;
+                try_collider(id);
             }
             float t_out = std::min(tx, tz);
             if (t_out > t_exit) break;

@@ -226,8 +226,8 @@ class PhysicsScene {
     void refresh_world(ColliderId id);
     void end_pairs_of(ColliderId id);
     void integrate(float dt);
-    void carry_colliders(BodySlot& slot);
-    void rest_on_terrain(BodySlot& b);
+    void ground_push(const WorldShape& w, float& push, glm::vec3& normal) const;
+    void rest_on_terrain(BodySlot& b, float push, const glm::vec3& normal);
     void gather();
     void find_pairs(std::vector<std::uint64_t>& out);
     void build_ray_grid();
@@ -246,6 +246,12 @@ class PhysicsScene {
     std::vector<BodySlot> bodies_;
     std::vector<BodyId> free_bodies_;
     std::vector<ColliderId> terrains_;
+    struct Ground {
+        Aabb box;
+        glm::vec3 origin;
+        const HeightField* field;
+    };
+    std::vector<Ground> ground_;  // the solid terrains, gathered for the bodies' ground tests
     std::size_t live_colliders_ = 0;
     std::vector<std::uint64_t> pairs_;  // sorted keys (a << 32 | b) of touching pairs
     std::vector<std::uint64_t> scratch_pairs_;
