@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <type_traits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,6 +44,8 @@ ShapeDesc ShapeDesc::height_field(std::shared_ptr<const HeightField> field) {
     d.terrain = std::move(field);
     return d;
 }
+
+static_assert(std::is_trivially_copyable_v<WorldShape>);
 
 WorldShape place(const ShapeDesc& shape, const Pose& pose) {
     WorldShape w;
@@ -95,12 +99,12 @@ void place(const ScaledShape& d, const glm::vec3& position, const glm::quat& rot
     if (d.centered) c += rotation * d.center;
     switch (d.kind) {
         case ShapeKind::Sphere:
-            w.sphere = {c, d.radius};
+            std::construct_at(&w.sphere, Sphere{c, d.radius});
             w.aabb = bounds(w.sphere);
             break;
         case ShapeKind::Box: {
             const glm::vec3& h = d.half_extents;
-            w.box = {c, h, rotation};
+            std::construct_at(&w.box, Box{c, h, rotation});
             // Unturned, the rotated extents are the extents themselves (exactly, when finite).
             if (unturned(rotation) && std::isfinite(h.x + h.y + h.z))
                 w.aabb = {c - h, c + h};
@@ -112,7 +116,7 @@ void place(const ScaledShape& d, const glm::vec3& position, const glm::quat& rot
             glm::vec3 dir{d.axis == 0 ? 1.0f : 0.0f, d.axis == 1 ? 1.0f : 0.0f,
                           d.axis == 2 ? 1.0f : 0.0f};
             if (!unturned(rotation)) dir = rotation * dir;
-            w.capsule = {c - dir * d.half, c + dir * d.half, d.radius};
+            std::construct_at(&w.capsule, Capsule{c - dir * d.half, c + dir * d.half, d.radius});
             w.aabb = bounds(w.capsule);
             break;
         }
@@ -440,6 +444,7 @@ ColliderId PhysicsScene::add_collider(const ShapeDesc& shape, const Pose& pose, 
         id = static_cast<ColliderId>(colliders_.size());
         colliders_.emplace_back();
         hot_.emplace_back();
+        groups_.emplace_back();
     }
     ColliderSlot& c = colliders_[id];
     c = ColliderSlot{};
@@ -447,7 +452,7 @@ ColliderId PhysicsScene::add_collider(const ShapeDesc& shape, const Pose& pose, 
     c.pose = pose;
     c.scaled = scale_shape(shape, pose.scale);
     c.user = user;
-    c.group = group;
+    groups_[id] = group;
     hot_[id].flags = kLive | kEnabled | (trigger ? kTrigger : 0) |
                      (shape.kind == ShapeKind::Terrain ? kIsTerrain : 0);
     refresh_world(id);
@@ -473,6 +478,7 @@ void PhysicsScene::remove_collider(ColliderId id) {
         terrains_.erase(std::remove(terrains_.begin(), terrains_.end(), id), terrains_.end());
     c = ColliderSlot{};
     hot_[id] = Hot{};
+    groups_[id] = 0;
     free_colliders_.push_back(id);
     --live_colliders_;
     items_dirty_ = true;
@@ -543,7 +549,7 @@ void PhysicsScene::set_enabled(ColliderId id, bool enabled) {
 }
 
 void PhysicsScene::set_group(ColliderId id, std::uint64_t group) {
-    if (valid(id)) colliders_[id].group = group;
+    if (valid(id)) groups_[id] = group;
 }
 
 void PhysicsScene::set_layer(ColliderId id, int layer) {
@@ -766,11 +772,21 @@ void PhysicsScene::rest_on_terrain(BodySlot& slot, float push, const glm::vec3& 
             if (has(c, kDirty)) continue;
             // Already placed this step: a lift is a plain shift, no need to place it again.
             glm::vec3 up{0.0f, push, 0.0f};
-            cs.world.sphere.center += up;
-            cs.world.capsule.a += up;
-            cs.world.capsule.b += up;
-            cs.world.box.center += up;
-            cs.world.terrain_origin += up;
+            switch (cs.world.kind) {
+                case ShapeKind::Sphere:
+                    cs.world.sphere.center += up;
+                    break;
+                case ShapeKind::Capsule:
+                    cs.world.capsule.a += up;
+                    cs.world.capsule.b += up;
+                    break;
+                case ShapeKind::Box:
+                    cs.world.box.center += up;
+                    break;
+                case ShapeKind::Terrain:
+                    cs.world.terrain_origin += up;
+                    break;
+            }
             cs.world.aabb = {cs.world.aabb.min + up, cs.world.aabb.max + up};
             hot_[c].aabb = cs.world.aabb;
         }
@@ -841,9 +857,9 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     auto test = [&](ColliderId a, ColliderId b) {
         if (overlap(colliders_[a].world, colliders_[b].world)) out.push_back(pair_key(a, b));
     };
-    auto apart = [&](ColliderId a, ColliderId b) {
-        const std::uint64_t group = colliders_[a].group;
-        return group != 0 && group == colliders_[b].group;
+    const std::uint64_t* groups = groups_.data();
+    auto apart = [groups](ColliderId a, ColliderId b) {
+        return groups[a] != 0 && groups[a] == groups[b];
     };
     auto width = [](const Aabb& a) { return std::max(a.max.x - a.min.x, a.max.z - a.min.z); };
 
@@ -990,7 +1006,7 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     auto try_collider = [&](ColliderId id) {
         if (has(id, kTrigger) || !active(id)) return;
         const ColliderSlot& c = colliders_[id];
-        if (ignore_group != 0 && c.group == ignore_group) return;
+        if (ignore_group != 0 && groups_[id] == ignore_group) return;
         if (!(c.layer_bit & layer_mask)) return;
         float t_enter;
         if (!ray_aabb(origin, inv, std::min(max_distance, best.hit.distance), hot_[id].aabb,

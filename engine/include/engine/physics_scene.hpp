@@ -48,14 +48,18 @@ struct Pose {
     glm::vec3 scale{1.0f};
 };
 
-// A shape placed in the world.
+// A shape placed in the world. Only the member of its kind holds it (a terrain has neither of the
+// three); every collider's is rewritten at each step, so it is kept small.
 struct WorldShape {
+    WorldShape() : sphere() {}
     ShapeKind kind = ShapeKind::Sphere;
-    Sphere sphere;
-    Capsule capsule;
-    Box box;
-    const HeightField* terrain = nullptr;
+    union {
+        Sphere sphere;
+        Capsule capsule;
+        Box box;
+    };
     glm::vec3 terrain_origin{0.0f};  // world position of the terrain's corner
+    const HeightField* terrain = nullptr;
     Aabb aabb;
 };
 
@@ -197,17 +201,17 @@ class PhysicsScene {
 
   private:
     struct ColliderSlot {
-        ShapeDesc shape;
+        // What a step reads and writes for a collider riding a body comes first, together.
         Pose pose;
-        ScaledShape scaled;  // shape at pose.scale
-        WorldShape world;
-        std::uint64_t user = 0;
-        std::uint64_t group = 0;
-        BodyId body = kNoId;
-        Pose body_offset;            // pose relative to the body while attached
         bool offset_moved = false;   // body_offset away from the body's origin
         bool offset_turned = false;  // body_offset turned against the body
+        ScaledShape scaled;          // shape at pose.scale
+        WorldShape world;
+        Pose body_offset;  // pose relative to the body while attached
+        std::uint64_t user = 0;
+        BodyId body = kNoId;
         std::uint32_t layer_bit = 1;
+        ShapeDesc shape;
     };
     // What the per-step scans read, packed apart from the rest so they stay in cache.
     enum : std::uint8_t { kLive = 1, kEnabled = 2, kTrigger = 4, kIsTerrain = 8, kDirty = 16 };
@@ -242,6 +246,7 @@ class PhysicsScene {
     PhysicsSettings settings_;
     std::vector<ColliderSlot> colliders_;
     std::vector<Hot> hot_;
+    std::vector<std::uint64_t> groups_;  // by collider id, apart for the pair tests
     std::vector<ColliderId> free_colliders_;
     std::vector<BodySlot> bodies_;
     std::vector<BodyId> free_bodies_;
