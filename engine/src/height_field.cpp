@@ -185,16 +185,23 @@ bool HeightField::overlaps_shape(const Shape& s, const Aabb& box,
     if (contains(inside_probe.x, inside_probe.z) &&
         inside_probe.y <= height_at(inside_probe.x, inside_probe.z))
         return true;
-    for (int j = j0; j <= j1; ++j) {
-        for (int i = i0; i <= i1; ++i) {
-            float top =
-                std::max({sample(i, j), sample(i + 1, j), sample(i, j + 1), sample(i + 1, j + 1)});
-            if (box.min.y > top) continue;
-            Triangle a, b;
-            cell_triangles(i, j, a, b);
-            if (overlap(s, a) || overlap(s, b)) return true;
-        }
-    }
+    auto touches = [&](int i, int j) {
+        float top =
+            std::max({sample(i, j), sample(i + 1, j), sample(i, j + 1), sample(i + 1, j + 1)});
+        if (box.min.y > top) return false;
+        Triangle a, b;
+        cell_triangles(i, j, a, b);
+        return overlap(s, a) || overlap(s, b);
+    };
+    // A shape touching the ground mostly does so right under its probe: that cell first.
+    int pi, pj, unused_i, unused_j;
+    cell_range(inside_probe.x, inside_probe.z, inside_probe.x, inside_probe.z, pi, pj, unused_i,
+               unused_j);
+    const bool probed = pi >= i0 && pi <= i1 && pj >= j0 && pj <= j1;
+    if (probed && touches(pi, pj)) return true;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i)
+            if (!(probed && i == pi && j == pj) && touches(i, j)) return true;
     return false;
 }
 

@@ -415,16 +415,202 @@ struct PhysicsScene::CellGrid {
     }
 };
 
+// The solids, filed in a grid that persists from step to step: each is listed in the cells of its
+// bounds grown by a quarter cell, and moves to other lists only once its bounds leave those, so a
+// crowd moving a little each step costs one comparison per solid and re-files a few. Every cell
+// keeps its list in one shared pool. Triggers look up their cells here, and ray casts walk it.
+// Solids spanning many cells, or beyond the area laid out, are kept on a short list instead; the
+// area and the cell edge are laid out afresh when too many fall outside or their sizes drift.
+struct PhysicsScene::SolidIndex {
+    using Cells = CellGrid::Cells;
+    struct List {
+        std::uint32_t at = 0, count = 0, cap = 0;  // a run of the pool
+    };
+    enum : std::uint8_t { kUnlisted = 0, kInCells = 1, kBig = 2 };
+
+    CellGrid frame;  // the cell edge and area (dense), for coordinates only
+    bool laid_out = false;
+    float basis_width = 0.0f;  // the mean width the cell edge was chosen for
+    std::vector<List> lists;   // per cell of the area
+    std::vector<ColliderId> pool;
+    std::size_t waste = 0;              // pool slots left behind by lists that moved
+    std::vector<Cells> range;           // per collider id, while in cells
+    std::vector<std::uint8_t> where;    // per collider id
+    std::vector<std::uint32_t> big_at;  // per collider id, while on the big list
+    std::vector<ColliderId> big;
+    std::size_t outside = 0;  // solids on the big list only for lying outside the area
+    double width_sum = 0.0;   // the solids' widths this step
+    std::size_t solids = 0;
+
+    std::size_t cell_index(std::int32_t x, std::int32_t z) const {
+        return static_cast<std::size_t>((z - frame.oz) * frame.stride + (x - frame.ox));
+    }
+    void resize(std::size_t n) {
+        if (where.size() < n) {
+            where.resize(n, kUnlisted);
+            range.resize(n);
+            big_at.resize(n, 0);
+        }
+    }
+    void add(std::size_t cell, ColliderId id) {
+        List& l = lists[cell];
+        if (l.count == l.cap) {
+            // Move the list to the end of the pool with room to grow; compact once half is left
+            // behind.
+            const std::uint32_t cap = l.cap == 0 ? 4 : 2 * l.cap;
+            const auto at = static_cast<std::uint32_t>(pool.size());
+            pool.resize(pool.size() + cap);
+            std::copy_n(pool.begin() + l.at, l.count, pool.begin() + at);
+            waste += l.cap;
+            l.at = at;
+            l.cap = cap;
+        }
+        pool[l.at + l.count++] = id;
+    }
+    void remove(std::size_t cell, ColliderId id) {
+        List& l = lists[cell];
+        ColliderId* first = pool.data() + l.at;
+        for (std::uint32_t k = 0; k < l.count; ++k)
+            if (first[k] == id) {
+                first[k] = first[--l.count];
+                return;
+            }
+    }
+    void compact() {
+        std::vector<ColliderId> packed;
+        packed.reserve(pool.size() - waste);
+        for (List& l : lists) {
+            const auto at = static_cast<std::uint32_t>(packed.size());
+            packed.insert(packed.end(), pool.begin() + l.at, pool.begin() + l.at + l.count);
+            packed.resize(packed.size() + (l.cap - l.count));
+            l.at = at;
+        }
+        pool.swap(packed);
+        waste = 0;
+    }
+    void unlist(ColliderId id) {
+        if (where[id] == kInCells) {
+            const Cells& c = range[id];
+            for (std::int32_t z = c.z0; z <= c.z1; ++z)
+                for (std::int32_t x = c.x0; x <= c.x1; ++x) remove(cell_index(x, z), id);
+        } else if (where[id] == kBig) {
+            const ColliderId last = big.back();
+            big[big_at[id]] = last;
+            big_at[last] = big_at[id];
+            big.pop_back();
+        }
+        where[id] = kUnlisted;
+    }
+    // Keeps the solids listed where their bounds are now. Most still lie within the cells they
+    // are listed in (which lie inside the area): one comparison each.
+    template <typename BoxOf>
+    void update(const std::vector<ColliderId>& ids, BoxOf&& box_of) {
+        float sum = 0.0f;
+        const std::uint8_t* in = where.data();
+        const Cells* listed = range.data();
+        for (ColliderId id : ids) {
+            const Aabb& box = box_of(id);
+            sum += std::max(box.max.x - box.min.x, box.max.z - box.min.z);
+            const Cells c = frame.cells_of(box);
+            if (in[id] == kInCells) {
+                const Cells& r = listed[id];
+                if (c.x0 >= r.x0 && c.z0 >= r.z0 && c.x1 <= r.x1 && c.z1 <= r.z1) continue;
+            }
+            refile(id, box, c);
+            in = where.data();
+            listed = range.data();
+        }
+        width_sum += sum;
+        solids += ids.size();
+    }
+    void refile(ColliderId id, const Aabb& box, const Cells& c) {
+        const bool fits = laid_out && frame.inside(c);
+        const bool big_now = !fits || CellGrid::oversize(c);
+        if (where[id] == kBig && big_now) {
+            outside += !fits;
+            return;
+        }
+        unlist(id);
+        if (big_now) {
+            outside += !fits;
+            where[id] = kBig;
+            big_at[id] = static_cast<std::uint32_t>(big.size());
+            big.push_back(id);
+            return;
+        }
+        Cells r = frame.cells_of(box, 0.25f * frame.cell);
+        r.x0 = std::max(r.x0, frame.ox);
+        r.z0 = std::max(r.z0, frame.oz);
+        r.x1 = std::min(r.x1, frame.x_last);
+        r.z1 = std::min(r.z1, frame.z_last);
+        where[id] = kInCells;
+        range[id] = r;
+        for (std::int32_t z = r.z0; z <= r.z1; ++z)
+            for (std::int32_t x = r.x0; x <= r.x1; ++x) add(cell_index(x, z), id);
+        if (waste > 1024 && 2 * waste > pool.size()) compact();
+    }
+    // Whether the area or the cell edge no longer suits the solids of this step.
+    bool stale(float fixed_cell) const {
+        if (solids == 0) return false;
+        if (!laid_out) return true;
+        if (outside > solids / 8 + 16) return true;
+        if (fixed_cell > 0.0f) return fixed_cell != frame.cell;
+        const float mean = static_cast<float>(width_sum / solids);
+        return mean > 2.0f * basis_width || mean < 0.5f * basis_width;
+    }
+    // Lays the area out over `area` with cells of about `cell`, and empties it; the caller files
+    // the solids again. An area that cannot be laid out (unbounded) leaves them all on the big
+    // list.
+    void lay_out(const Aabb& area, float cell) {
+        std::fill(where.begin(), where.end(), kUnlisted);
+        big.clear();
+        lists.clear();
+        pool.clear();
+        waste = 0;
+        laid_out = false;
+        // Some room around the solids, and never more cells than a few per solid: a sparse world
+        // gets coarser cells.
+        const glm::vec3 size = area.max - area.min;
+        const float room = 0.125f * std::max(size.x, size.z) + cell;
+        const Aabb grown = area.expanded(room);
+        const double cells_x = (static_cast<double>(grown.max.x) - grown.min.x) / cell;
+        const double cells_z = (static_cast<double>(grown.max.z) - grown.min.z) / cell;
+        const double budget = 16.0 * static_cast<double>(std::max<std::size_t>(solids, 64));
+        if (cells_x * cells_z > budget)
+            cell = static_cast<float>(cell * std::sqrt(cells_x * cells_z / budget));
+        if (!(cell > 0.0f) || !std::isfinite(cell)) return;
+        frame.set_cell(cell);
+        const Cells c = frame.cells_of(grown);
+        const std::int64_t w = static_cast<std::int64_t>(c.x1) - c.x0 + 1;
+        const std::int64_t h = static_cast<std::int64_t>(c.z1) - c.z0 + 1;
+        if (!(w > 0 && h > 0 && static_cast<double>(w) * static_cast<double>(h) <= 4.0 * budget))
+            return;
+        frame.dense = true;
+        frame.ox = c.x0;
+        frame.oz = c.z0;
+        frame.x_last = c.x1;
+        frame.z_last = c.z1;
+        frame.stride = static_cast<std::int32_t>(w);
+        lists.assign(static_cast<std::size_t>(w * h), List{});
+        laid_out = true;
+    }
+    void begin_step(std::size_t n) {
+        resize(n);
+        outside = 0;
+        width_sum = 0.0;
+        solids = 0;
+    }
+};
+
 struct PhysicsScene::Broadphase {
     std::vector<ColliderId> items;     // active non-terrain colliders, by id
     std::vector<ColliderId> triggers;  // the triggers among them
-    CellGrid trigger_grid;
+    std::vector<ColliderId> solids;    // and the others
+    SolidIndex index;
+    CellGrid trigger_grid;                  // laid out afresh at every step
     std::vector<std::uint8_t> big_trigger;  // per collider id, for triggers: too large to file
-    std::vector<ColliderId> big_items;      // solids too large to look themselves up
-    float item_width = 0.0f;  // the colliders' mean width at the last step, 0 before the first
-
-    CellGrid solids;  // for rays, filed with a margin; laid out when a ray needs it
-    bool solids_dirty = true;
+    Aabb ray_extent;                        // of the items, for ray walks
+    bool ray_extent_dirty = true;
     std::vector<std::uint32_t> seen;  // per collider id: ray query stamp
     std::uint32_t seen_stamp = 0;
 };
@@ -833,25 +1019,47 @@ void grow(Aabb& into, const Aabb& a) {
 
 void PhysicsScene::gather() {
     Broadphase& g = *broad_;
+    SolidIndex& index = g.index;
     const std::size_t n = colliders_.size();
+    if (g.seen.size() < n) g.seen.resize(n, 0);
+    index.begin_step(n);
     g.items.clear();
     g.triggers.clear();
+    g.solids.clear();
     for (ColliderId id = 0; id < n; ++id) {
         std::uint8_t f = hot_[id].flags;
         if ((f & (kDirty | kLive)) == (kDirty | kLive)) {
             refresh_world(id);
             f = hot_[id].flags;
         }
-        if ((f & (kLive | kEnabled | kIsTerrain)) != (kLive | kEnabled)) continue;
-        g.items.push_back(id);
-        if (f & kTrigger) g.triggers.push_back(id);
+        const bool item = (f & (kLive | kEnabled | kIsTerrain)) == (kLive | kEnabled);
+        if (item) g.items.push_back(id);
+        if (item && !(f & kTrigger)) {
+            g.solids.push_back(id);
+        } else {
+            if (index.where[id] != SolidIndex::kUnlisted) index.unlist(id);
+            if (item) g.triggers.push_back(id);
+        }
+    }
+    const Hot* hot = hot_.data();
+    auto box_of = [hot](ColliderId id) -> const Aabb& { return hot[id].aabb; };
+    index.update(g.solids, box_of);
+    if (index.stale(settings_.grid_cell_size)) {
+        Aabb area = kNoBounds;
+        for (ColliderId id : g.solids) grow(area, hot[id].aabb);
+        const float mean = static_cast<float>(index.width_sum / index.solids);
+        index.lay_out(area, cell_edge(settings_.grid_cell_size, mean, 1));
+        index.basis_width = mean;
+        index.begin_step(n);
+        index.update(g.solids, box_of);
     }
     items_dirty_ = false;
-    g.solids_dirty = true;
+    g.ray_extent_dirty = true;
 }
 
 void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     Broadphase& g = *broad_;
+    const SolidIndex& index = g.index;
     CellGrid& grid = g.trigger_grid;
     out.clear();
     auto test = [&](ColliderId a, ColliderId b) {
@@ -861,26 +1069,17 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     auto apart = [groups](ColliderId a, ColliderId b) {
         return groups[a] != 0 && groups[a] == groups[b];
     };
-    auto width = [](const Aabb& a) { return std::max(a.max.x - a.min.x, a.max.z - a.min.z); };
 
-    // File the triggers. Cells as wide as the wider of a typical collider and a typical trigger
-    // keep both the lookups per collider and the triggers per cell few. The colliders' typical
-    // width is the one they had at the last step (it only sets the cell edge), measured afresh
-    // when there is none.
+    // File the triggers, for the pairs of them.
     Aabb area = kNoBounds;
-    double trigger_sum = 0.0;
+    double width_sum = 0.0;
     for (ColliderId t : g.triggers) {
-        trigger_sum += width(hot_[t].aabb);
-        grow(area, hot_[t].aabb);
+        const Aabb& a = hot_[t].aabb;
+        width_sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
+        grow(area, a);
     }
-    if (!(g.item_width > 0.0f)) {
-        double sum = 0.0;
-        for (ColliderId i : g.items) sum += width(hot_[i].aabb);
-        g.item_width = g.items.empty() ? 0.0f : static_cast<float>(sum / g.items.size());
-    }
-    grid.set_cell(std::max(cell_edge(settings_.grid_cell_size, g.item_width, 1),
-                           cell_edge(settings_.grid_cell_size, trigger_sum, g.triggers.size())));
-    grid.lay_out(area, g.items.size());
+    grid.set_cell(cell_edge(settings_.grid_cell_size, width_sum, g.triggers.size()));
+    grid.lay_out(area, g.triggers.size());
     g.big_trigger.resize(colliders_.size(), 0);
     for (ColliderId t : g.triggers) {
         const std::size_t before = grid.big.size();
@@ -889,33 +1088,42 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     }
     grid.fill();
 
-    // Every collider looks up the filed triggers of its cells.
-    g.big_items.clear();
-    float width_sum = 0.0f;  // for the next step's cells
-    for (ColliderId i : g.items) {
-        const Hot& h = hot_[i];
-        width_sum += width(h.aabb);
-        const bool trigger = h.flags & kTrigger;
-        if (trigger && g.big_trigger[i]) continue;
-        if (!grid.dense && !h.aabb.overlaps(area)) continue;  // near no trigger
-        const CellGrid::Cells c = grid.cells_of(h.aabb);
-        if (!trigger && CellGrid::oversize(c)) {
-            g.big_items.push_back(i);
-            continue;
+    // Each filed trigger against the solids of its cells and those too large to file, then
+    // against the other filed triggers of its cells.
+    const SolidIndex::List* lists = index.lists.data();
+    const ColliderId* pool = index.pool.data();
+    const CellGrid& frame = index.frame;
+    const CellGrid::Cells* ranges = index.range.data();
+    const Hot* hot = hot_.data();
+    for (const CellGrid::Rec& t : grid.recs) {
+        if (index.laid_out) {
+            const CellGrid::Cells q = frame.cells_of(t.box);
+            const std::int32_t x0 = std::max(q.x0, frame.ox), x1 = std::min(q.x1, frame.x_last);
+            const std::int32_t z0 = std::max(q.z0, frame.oz), z1 = std::min(q.z1, frame.z_last);
+            for (std::int32_t z = z0; z <= z1; ++z) {
+                const SolidIndex::List* row = lists + index.cell_index(x0, z);
+                for (std::int32_t x = x0; x <= x1; ++x, ++row) {
+                    const ColliderId* s = pool + row->at;
+                    for (const ColliderId* end = s + row->count; s != end; ++s) {
+                        const CellGrid::Cells& r = ranges[*s];
+                        if ((q.x0 > r.x0 ? q.x0 : r.x0) != x || (q.z0 > r.z0 ? q.z0 : r.z0) != z)
+                            continue;
+                        if (t.box.overlaps(hot[*s].aabb) && !apart(t.id, *s)) test(t.id, *s);
+                    }
+                }
+            }
         }
-        grid.query(c, [&](const CellGrid::Rec& f, std::int32_t x, std::int32_t z) {
-            if (std::max(c.x0, f.cells.x0) != x || std::max(c.z0, f.cells.z0) != z) return;
+        for (ColliderId s : index.big)
+            if (!apart(t.id, s)) test(t.id, s);
+        grid.query(t.cells, [&](const CellGrid::Rec& u, std::int32_t x, std::int32_t z) {
             // Two triggers find each other: the pair is tested from the higher id.
-            if (f.id == i || (trigger && f.id > i) || !h.aabb.overlaps(f.box)) return;
-            if (!apart(i, f.id)) test(f.id, i);
+            if (u.id >= t.id) return;
+            if (std::max(t.cells.x0, u.cells.x0) != x || std::max(t.cells.z0, u.cells.z0) != z)
+                return;
+            if (t.box.overlaps(u.box) && !apart(t.id, u.id)) test(t.id, u.id);
         });
     }
-    g.item_width = g.items.empty() ? 0.0f : width_sum / static_cast<float>(g.items.size());
-    // Solids spanning many cells against the filed triggers, then the big triggers against
-    // everything (each pair of them once).
-    for (ColliderId i : g.big_items)
-        for (const CellGrid::Rec& f : grid.recs)
-            if (!apart(i, f.id)) test(f.id, i);
+    // Triggers too large to file against everything, each pair of them once.
     for (ColliderId t : grid.big)
         for (ColliderId j : g.items) {
             if (j == t || (j < t && has(j, kTrigger) && g.big_trigger[j])) continue;
@@ -928,32 +1136,6 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
-}
-
-void PhysicsScene::build_ray_grid() {
-    Broadphase& g = *broad_;
-    CellGrid& grid = g.solids;
-    const std::size_t n = colliders_.size();
-    if (g.seen.size() < n) g.seen.resize(n, 0);
-    Aabb area = kNoBounds;
-    double width_sum = 0.0;
-    std::size_t count = 0;
-    for (ColliderId id : g.items) {
-        if (has(id, kTrigger)) continue;
-        const Aabb& a = hot_[id].aabb;
-        width_sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
-        grow(area, a);
-        ++count;
-    }
-    grid.set_cell(cell_edge(settings_.grid_cell_size, width_sum, count));
-    // Filed a little beyond their bounds, so a ray whose hit point rounds just past a collider's
-    // edge still meets it in that cell.
-    const float margin = 0.0625f * grid.cell;
-    grid.lay_out(area.expanded(margin), count);
-    for (ColliderId id : g.items)
-        if (!has(id, kTrigger)) grid.file(id, hot_[id].aabb, grid.cells_of(hot_[id].aabb, margin));
-    grid.fill();
-    g.solids_dirty = false;
 }
 
 void PhysicsScene::step(float dt) {
@@ -992,9 +1174,14 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     glm::vec3 dir = direction_in / len;
     if (std::isinf(max_distance)) max_distance = 1.0e7f;
     if (items_dirty_) gather();
-    if (broad_->solids_dirty) build_ray_grid();
     Broadphase& g = *broad_;
-    const CellGrid& grid = g.solids;
+    const SolidIndex& index = g.index;
+    const CellGrid& grid = index.frame;
+    if (g.ray_extent_dirty) {
+        g.ray_extent = kNoBounds;
+        for (ColliderId id : g.items) grow(g.ray_extent, hot_[id].aabb);
+        g.ray_extent_dirty = false;
+    }
     glm::vec3 inv{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
     bool found = false;
     RaycastResult best;
@@ -1020,12 +1207,12 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
             found = true;
         }
     };
-    for (ColliderId id : grid.big) try_collider(id);
+    for (ColliderId id : index.big) try_collider(id);
     for (ColliderId id : terrains_) try_collider(id);
 
     float t_enter = 0.0f;
-    const Aabb& area = grid.bounds;
-    if (!grid.recs.empty() && ray_aabb(origin, inv, max_distance, area, t_enter)) {
+    const Aabb& area = g.ray_extent;
+    if (index.laid_out && ray_aabb(origin, inv, max_distance, area, t_enter)) {
         float t_exit = max_distance;
         for (int a = 0; a < 3; ++a) {
             if (std::isinf(inv[a])) continue;
@@ -1045,12 +1232,14 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
         float t_cell = t_enter;
         for (int guard = 0; guard < 1 << 20; ++guard) {
             if (found && best.hit.distance < t_cell) break;
-            auto [first, last] = grid.find(x, z);
-            for (const std::uint32_t* e = first; e != last; ++e) {
-                const ColliderId id = grid.recs[*e].id;
-                if (g.seen[id] == g.seen_stamp) continue;
-                g.seen[id] = g.seen_stamp;
-                try_collider(id);
+            if (x >= grid.ox && x <= grid.x_last && z >= grid.oz && z <= grid.z_last) {
+                const SolidIndex::List& l = index.lists[index.cell_index(x, z)];
+                for (std::uint32_t k = 0; k < l.count; ++k) {
+                    const ColliderId id = index.pool[l.at + k];
+                    if (g.seen[id] == g.seen_stamp) continue;
+                    g.seen[id] = g.seen_stamp;
+                    try_collider(id);
+                }
             }
             float t_out = std::min(tx, tz);
             if (t_out > t_exit) break;

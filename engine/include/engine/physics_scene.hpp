@@ -225,6 +225,7 @@ class PhysicsScene {
         std::vector<ColliderId> colliders;
     };
     struct CellGrid;
+    struct SolidIndex;
     struct Broadphase;
 
     void refresh_world(ColliderId id);
@@ -234,7 +235,6 @@ class PhysicsScene {
     void rest_on_terrain(BodySlot& b, float push, const glm::vec3& normal);
     void gather();
     void find_pairs(std::vector<std::uint64_t>& out);
-    void build_ray_grid();
     bool has(ColliderId id, std::uint8_t flag) const { return hot_[id].flags & flag; }
     void set_flag(ColliderId id, std::uint8_t flag, bool on) {
         hot_[id].flags = on ? (hot_[id].flags | flag) : (hot_[id].flags & ~flag);
