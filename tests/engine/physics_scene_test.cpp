@@ -201,6 +201,113 @@ TEST(PhysicsTriggers, BroadphaseFindsTheSamePairsAsTestingAll) {
     }
 }
 
+// The broadphase keeps its lists from step to step: over many steps of colliders drifting, jumping
+// far away and back, switching off and on, leaving and coming back, and turning into triggers and
+// back, the pairs and the nearest ray hits stay those found by testing everything.
+TEST(PhysicsTriggers, PairsAndRaysStayRightAsCollidersMoveAndChange) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> pos(-30.0f, 30.0f), size(0.3f, 2.5f), unit(0.0f, 1.0f),
+        step(-0.6f, 0.6f);
+    PhysicsScene scene;
+    struct Item {
+        ColliderId id = kNoId;
+        ShapeDesc shape;
+        Pose pose;
+        bool trigger = false;
+        bool enabled = true;
+    };
+    std::vector<Item> items(250);
+    auto add = [&](Item& it) {
+        it.id = scene.add_collider(it.shape, it.pose, it.trigger);
+        it.enabled = true;
+    };
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        Item& it = items[i];
+        float k = unit(rng);
+        it.shape = k < 0.4f   ? ShapeDesc::sphere(size(rng))
+                   : k < 0.7f ? ShapeDesc::box({size(rng), size(rng), size(rng)})
+                              : ShapeDesc::capsule(0.5f * size(rng), 2.0f * size(rng));
+        if (i % 50 == 0) it.shape = ShapeDesc::box(glm::vec3(60.0f, 1.0f, 2.0f));  // spans cells
+        it.pose = at({pos(rng), 0.2f * pos(rng), pos(rng)});
+        it.trigger = unit(rng) < 0.25f;
+        add(it);
+    }
+    std::set<std::pair<ColliderId, ColliderId>> got;
+    auto forget = [&](ColliderId id) {
+        for (auto p = got.begin(); p != got.end();)
+            p = (p->first == id || p->second == id) ? got.erase(p) : std::next(p);
+    };
+    int pairs_seen = 0, hits = 0;
+    for (int s = 0; s < 80; ++s) {
+        for (Item& it : items) {
+            float r = unit(rng);
+            if (r < 0.01f) {  // leaves and comes back elsewhere
+                scene.remove_collider(it.id);
+                forget(it.id);
+                it.pose.position = {pos(rng), 0.0f, pos(rng)};
+                add(it);
+                continue;
+            }
+            if (r < 0.02f) {
+                it.enabled = !it.enabled;
+                scene.set_enabled(it.id, it.enabled);
+                if (!it.enabled) forget(it.id);
+            } else if (r < 0.03f) {
+                it.trigger = !it.trigger;
+                scene.set_trigger(it.id, it.trigger);
+            }
+            // Most drift; a few jump far out and back, so the grid is laid out again.
+            if (r > 0.995f)
+                it.pose.position.x += 4000.0f;
+            else if (it.pose.position.x > 1000.0f && r > 0.5f)
+                it.pose.position.x -= 4000.0f;
+            else
+                it.pose.position += glm::vec3(step(rng), 0.0f, step(rng));
+            scene.set_pose(it.id, it.pose);
+        }
+        scene.step(kStep);
+        for (const auto& e : scene.events()) {
+            if (e.kind == TriggerEvent::Kind::Enter)
+                got.insert({e.a, e.b});
+            else
+                got.erase({e.a, e.b});
+        }
+        std::set<std::pair<ColliderId, ColliderId>> want;
+        for (std::size_t i = 0; i < items.size(); ++i)
+            for (std::size_t j = 0; j < items.size(); ++j) {
+                const Item &a = items[i], &b = items[j];
+                if (a.id >= b.id || !a.enabled || !b.enabled || !(a.trigger || b.trigger)) continue;
+                if (overlap(scene.world_shape(a.id), scene.world_shape(b.id)))
+                    want.insert({a.id, b.id});
+            }
+        ASSERT_EQ(got, want) << "step " << s;
+        pairs_seen += static_cast<int>(want.size());
+        for (int k = 0; k < 10; ++k) {
+            glm::vec3 o{pos(rng), 0.2f * pos(rng), pos(rng)};
+            glm::vec3 d = glm::normalize(glm::vec3(step(rng), 0.3f * step(rng), step(rng)));
+            float best = 1e9f;
+            ColliderId want_hit = kNoId;
+            for (const Item& it : items) {
+                RayHit h;
+                if (!it.enabled || it.trigger) continue;
+                if (raycast(o, d, 50.0f, scene.world_shape(it.id), h) &&
+                    (h.distance < best || (h.distance == best && it.id < want_hit))) {
+                    best = h.distance;
+                    want_hit = it.id;
+                }
+            }
+            RaycastResult res;
+            bool hit = scene.raycast(o, d, 50.0f, res);
+            ASSERT_EQ(hit, want_hit != kNoId) << "step " << s << " ray " << k;
+            if (!hit) continue;
+            ++hits;
+            EXPECT_EQ(res.collider, want_hit) << "step " << s << " ray " << k;
+        }
+    }
+    EXPECT_GT(pairs_seen, 500);
+    EXPECT_GT(hits, 100);
+}
+
 TEST(PhysicsRaycast, NearestSolidSkippingTriggersTheIgnoredGroupAndTheCastersInside) {
     PhysicsScene scene;
     scene.add_collider(ShapeDesc::height_field(flat_ground(0.0f)), at({-20, 0, -20}), false, 1);
