@@ -59,8 +59,11 @@ float component(const glm::vec3& v, int axis) {
     return axis == 0 ? v.x : (axis == 1 ? v.y : v.z);
 }
 
+// Exactly the identity. (A rotation that only equals it, with a negative zero, takes the general
+// path, which gives the same result for it.)
 bool unturned(const glm::quat& q) {
-    return q.w == 1.0f && q.x == 0.0f && q.y == 0.0f && q.z == 0.0f;
+    static const glm::quat identity{1.0f, 0.0f, 0.0f, 0.0f};
+    return std::memcmp(&q, &identity, sizeof q) == 0;
 }
 
 }  // namespace
@@ -266,10 +269,9 @@ struct PhysicsScene::CellGrid {
         auto i = static_cast<std::int32_t>(c);  // truncates; one down for negative fractions
         return i - (c < static_cast<float>(i) ? 1 : 0);
     }
-    // The cells of a's bounds grown by `grow` on x and z.
-    Cells cells_of(const Aabb& a, float grow = 0.0f) const {
 #if defined(__SSE2__)
-        // The four coordinates at once, exactly as coord() gives them one by one (NaN too).
+    // The four coordinates at once, exactly as coord() gives them one by one (NaN too).
+    __m128i cells_vec(const Aabb& a, float grow) const {
         static_assert(sizeof(Aabb) == 6 * sizeof(float));
         float f[6];
         std::memcpy(f, &a, sizeof f);  // min.x, min.y, min.z, max.x, max.y, max.z
@@ -277,14 +279,35 @@ struct PhysicsScene::CellGrid {
         if (grow != 0.0f) v = _mm_add_ps(v, _mm_setr_ps(-grow, -grow, grow, grow));
         __m128 m = _mm_mul_ps(v, _mm_set1_ps(inv_cell));
         m = _mm_min_ps(_mm_set1_ps(1.0e9f), _mm_max_ps(_mm_set1_ps(-1.0e9f), m));
-        __m128i i = _mm_cvttps_epi32(m);
-        i = _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(m, _mm_cvtepi32_ps(i))));
+        const __m128i i = _mm_cvttps_epi32(m);
+        return _mm_add_epi32(i, _mm_castps_si128(_mm_cmplt_ps(m, _mm_cvtepi32_ps(i))));
+    }
+#endif
+    // The cells of a's bounds grown by `grow` on x and z.
+    Cells cells_of(const Aabb& a, float grow = 0.0f) const {
+#if defined(__SSE2__)
+        const __m128i i = cells_vec(a, grow);
         Cells c;
         std::memcpy(&c, &i, sizeof c);
         return c;
 #else
         return {coord(a.min.x - grow), coord(a.min.z - grow), coord(a.max.x + grow),
                 coord(a.max.z + grow)};
+#endif
+    }
+    // Whether the cells of a's bounds lie within r.
+    bool within(const Aabb& a, const Cells& r) const {
+#if defined(__SSE2__)
+        static_assert(sizeof(Cells) == sizeof(__m128i));
+        const __m128i c = cells_vec(a, 0.0f);
+        __m128i lim;
+        std::memcpy(&lim, &r, sizeof lim);
+        const int low = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(c, lim))) & 0x3;
+        const int high = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(c, lim))) & 0xc;
+        return (low | high) == 0;
+#else
+        const Cells c = cells_of(a);
+        return c.x0 >= r.x0 && c.z0 >= r.z0 && c.x1 <= r.x1 && c.z1 <= r.z1;
 #endif
     }
     static bool oversize(const Cells& c) {
@@ -439,8 +462,8 @@ struct PhysicsScene::SolidIndex {
     std::vector<std::uint32_t> big_at;  // per collider id, while on the big list
     std::vector<ColliderId> big;
     std::size_t outside = 0;  // solids on the big list only for lying outside the area
-    double width_sum = 0.0;   // the solids' widths this step
     std::size_t solids = 0;
+    unsigned steps = 0;  // since the solids' widths were last measured
 
     std::size_t cell_index(std::int32_t x, std::int32_t z) const {
         return static_cast<std::size_t>((z - frame.oz) * frame.stride + (x - frame.ox));
@@ -505,22 +528,15 @@ struct PhysicsScene::SolidIndex {
     // are listed in (which lie inside the area): one comparison each.
     template <typename BoxOf>
     void update(const std::vector<ColliderId>& ids, BoxOf&& box_of) {
-        float sum = 0.0f;
         const std::uint8_t* in = where.data();
         const Cells* listed = range.data();
         for (ColliderId id : ids) {
             const Aabb& box = box_of(id);
-            sum += std::max(box.max.x - box.min.x, box.max.z - box.min.z);
-            const Cells c = frame.cells_of(box);
-            if (in[id] == kInCells) {
-                const Cells& r = listed[id];
-                if (c.x0 >= r.x0 && c.z0 >= r.z0 && c.x1 <= r.x1 && c.z1 <= r.z1) continue;
-            }
-            refile(id, box, c);
+            if (in[id] == kInCells && frame.within(box, listed[id])) continue;
+            refile(id, box, frame.cells_of(box));
             in = where.data();
             listed = range.data();
         }
-        width_sum += sum;
         solids += ids.size();
     }
     void refile(ColliderId id, const Aabb& box, const Cells& c) {
@@ -549,14 +565,14 @@ struct PhysicsScene::SolidIndex {
             for (std::int32_t x = r.x0; x <= r.x1; ++x) add(cell_index(x, z), id);
         if (waste > 1024 && 2 * waste > pool.size()) compact();
     }
-    // Whether the area or the cell edge no longer suits the solids of this step.
-    bool stale(float fixed_cell) const {
+    // Whether the area or the cell edge no longer suits the solids of this step; `mean` is their
+    // mean width, when measured (0 otherwise).
+    bool stale(float fixed_cell, float mean) const {
         if (solids == 0) return false;
         if (!laid_out) return true;
         if (outside > solids / 8 + 16) return true;
         if (fixed_cell > 0.0f) return fixed_cell != frame.cell;
-        const float mean = static_cast<float>(width_sum / solids);
-        return mean > 2.0f * basis_width || mean < 0.5f * basis_width;
+        return mean > 0.0f && (mean > 2.0f * basis_width || mean < 0.5f * basis_width);
     }
     // Lays the area out over `area` with cells of about `cell`, and empties it; the caller files
     // the solids again. An area that cannot be laid out (unbounded) leaves them all on the big
@@ -597,15 +613,14 @@ struct PhysicsScene::SolidIndex {
     void begin_step(std::size_t n) {
         resize(n);
         outside = 0;
-        width_sum = 0.0;
         solids = 0;
     }
 };
 
 struct PhysicsScene::Broadphase {
-    std::vector<ColliderId> items;     // active non-terrain colliders, by id
-    std::vector<ColliderId> triggers;  // the triggers among them
-    std::vector<ColliderId> solids;    // and the others
+    // The active colliders other than terrains, by id.
+    std::vector<ColliderId> triggers;
+    std::vector<ColliderId> solids;
     SolidIndex index;
     CellGrid trigger_grid;                  // laid out afresh at every step
     std::vector<std::uint8_t> big_trigger;  // per collider id, for triggers: too large to file
@@ -844,14 +859,22 @@ void PhysicsScene::integrate(float dt) {
             if (b.constraints) zero_frozen(b.velocity, b.constraints, 0);
             b.position += b.velocity * dt;
 
-            b.angular_velocity += b.torque * inv_mass * dt;
-            if (b.angular_drag > 0.0f) b.angular_velocity *= 1.0f / (1.0f + b.angular_drag * dt);
-            if (b.constraints) zero_frozen(b.angular_velocity, b.constraints, 3);
-            float w2 = glm::dot(b.angular_velocity, b.angular_velocity);
-            if (w2 > 1e-18f) {
-                float w = std::sqrt(w2);
-                b.rotation =
-                    glm::normalize(glm::angleAxis(w * dt, b.angular_velocity / w) * b.rotation);
+            static const glm::vec3 no_torque{0.0f};
+            if (b.angular_velocity == glm::vec3(0.0f) && std::isfinite(inv_mass * dt) &&
+                std::memcmp(&b.torque, &no_torque, sizeof no_torque) == 0) {
+                // Not turning and no torque: all that follows would leave it at exactly +0.
+                b.angular_velocity = glm::vec3(0.0f);
+            } else {
+                b.angular_velocity += b.torque * inv_mass * dt;
+                if (b.angular_drag > 0.0f)
+                    b.angular_velocity *= 1.0f / (1.0f + b.angular_drag * dt);
+                if (b.constraints) zero_frozen(b.angular_velocity, b.constraints, 3);
+                float w2 = glm::dot(b.angular_velocity, b.angular_velocity);
+                if (w2 > 1e-18f) {
+                    float w = std::sqrt(w2);
+                    b.rotation =
+                        glm::normalize(glm::angleAxis(w * dt, b.angular_velocity / w) * b.rotation);
+                }
             }
         }
         // The colliders riding on the body take its new pose (most sit at its origin, unturned).
@@ -866,8 +889,11 @@ void PhysicsScene::integrate(float dt) {
             cs.pose.position =
                 cs.offset_moved ? b.position + b.rotation * off.position : b.position;
             cs.pose.rotation = cs.offset_turned ? b.rotation * off.rotation : b.rotation;
-            if ((hot_[c].flags & (kEnabled | kTrigger | kIsTerrain)) == kEnabled) {
-                refresh_world(c);
+            Hot& h = hot_[c];
+            if ((h.flags & (kEnabled | kTrigger | kIsTerrain)) == kEnabled) {
+                place(cs.scaled, cs.pose.position, cs.pose.rotation, cs.world);
+                h.aabb = cs.world.aabb;
+                h.flags &= static_cast<std::uint8_t>(~kDirty);
                 if (on_ground) ground_push(cs.world, push, normal);
             } else {
                 set_flag(c, kDirty, true);
@@ -1023,9 +1049,12 @@ void PhysicsScene::gather() {
     const std::size_t n = colliders_.size();
     if (g.seen.size() < n) g.seen.resize(n, 0);
     index.begin_step(n);
-    g.items.clear();
-    g.triggers.clear();
-    g.solids.clear();
+    // Filled in place: a step sees every collider once.
+    g.triggers.resize(n);
+    g.solids.resize(n);
+    ColliderId* triggers = g.triggers.data();
+    ColliderId* solids = g.solids.data();
+    std::size_t trigger_count = 0, solid_count = 0;
     for (ColliderId id = 0; id < n; ++id) {
         std::uint8_t f = hot_[id].flags;
         if ((f & (kDirty | kLive)) == (kDirty | kLive)) {
@@ -1033,21 +1062,33 @@ void PhysicsScene::gather() {
             f = hot_[id].flags;
         }
         const bool item = (f & (kLive | kEnabled | kIsTerrain)) == (kLive | kEnabled);
-        if (item) g.items.push_back(id);
         if (item && !(f & kTrigger)) {
-            g.solids.push_back(id);
+            solids[solid_count++] = id;
         } else {
             if (index.where[id] != SolidIndex::kUnlisted) index.unlist(id);
-            if (item) g.triggers.push_back(id);
+            if (item) triggers[trigger_count++] = id;
         }
     }
+    g.triggers.resize(trigger_count);
+    g.solids.resize(solid_count);
     const Hot* hot = hot_.data();
     auto box_of = [hot](ColliderId id) -> const Aabb& { return hot[id].aabb; };
     index.update(g.solids, box_of);
-    if (index.stale(settings_.grid_cell_size)) {
+    // The cell edge follows the solids' mean width; it drifts slowly, so it is measured now and
+    // then.
+    float mean = 0.0f;
+    if (!index.laid_out || ++index.steps >= 32) {
+        index.steps = 0;
+        double sum = 0.0;
+        for (ColliderId id : g.solids) {
+            const Aabb& a = hot[id].aabb;
+            sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
+        }
+        mean = solid_count == 0 ? 0.0f : static_cast<float>(sum / solid_count);
+    }
+    if (index.stale(settings_.grid_cell_size, mean)) {
         Aabb area = kNoBounds;
         for (ColliderId id : g.solids) grow(area, hot[id].aabb);
-        const float mean = static_cast<float>(index.width_sum / index.solids);
         index.lay_out(area, cell_edge(settings_.grid_cell_size, mean, 1));
         index.basis_width = mean;
         index.begin_step(n);
@@ -1124,15 +1165,21 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
         });
     }
     // Triggers too large to file against everything, each pair of them once.
-    for (ColliderId t : grid.big)
-        for (ColliderId j : g.items) {
-            if (j == t || (j < t && has(j, kTrigger) && g.big_trigger[j])) continue;
+    for (ColliderId t : grid.big) {
+        for (ColliderId j : g.solids)
+            if (!apart(t, j)) test(t, j);
+        for (ColliderId j : g.triggers) {
+            if (j == t || (j < t && g.big_trigger[j])) continue;
             if (!apart(t, j)) test(t, j);
         }
+    }
     for (ColliderId tid : terrains_) {
         if (!active(tid)) continue;
-        for (ColliderId j : has(tid, kTrigger) ? g.items : g.triggers)
+        for (ColliderId j : g.triggers)
             if (!apart(tid, j)) test(tid, j);
+        if (has(tid, kTrigger))
+            for (ColliderId j : g.solids)
+                if (!apart(tid, j)) test(tid, j);
     }
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
@@ -1179,7 +1226,8 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     const CellGrid& grid = index.frame;
     if (g.ray_extent_dirty) {
         g.ray_extent = kNoBounds;
-        for (ColliderId id : g.items) grow(g.ray_extent, hot_[id].aabb);
+        for (ColliderId id : g.solids) grow(g.ray_extent, hot_[id].aabb);
+        for (ColliderId id : g.triggers) grow(g.ray_extent, hot_[id].aabb);
         g.ray_extent_dirty = false;
     }
     glm::vec3 inv{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
