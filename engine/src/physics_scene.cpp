@@ -671,10 +671,7 @@ void PhysicsScene::remove_collider(ColliderId id) {
     if (!valid(id)) return;
     end_pairs_of(id);
     ColliderSlot& c = colliders_[id];
-    if (c.body != kNoId && c.body < bodies_.size()) {
-        auto& list = bodies_[c.body].colliders;
-        list.erase(std::remove(list.begin(), list.end(), id), list.end());
-    }
+    unlink(id);
     if (c.shape.kind == ShapeKind::Terrain)
         terrains_.erase(std::remove(terrains_.begin(), terrains_.end(), id), terrains_.end());
     c = ColliderSlot{};
@@ -773,15 +770,27 @@ const WorldShape& PhysicsScene::world_shape(ColliderId id) {
 void PhysicsScene::attach(ColliderId id, BodyId body) {
     if (!valid(id)) return;
     ColliderSlot& c = colliders_[id];
+    unlink(id);
+    if (body >= bodies_.size() || !bodies_[body].live) return;
+    // Appended, so a body's colliders keep the order they were attached in.
+    c.body = body;
+    ColliderId* at = &bodies_[body].first;
+    while (*at != kNoId) at = &colliders_[*at].next;
+    *at = id;
+    set_pose(id, c.pose);
+}
+
+void PhysicsScene::unlink(ColliderId id) {
+    ColliderSlot& c = colliders_[id];
     if (c.body != kNoId && c.body < bodies_.size()) {
-        auto& list = bodies_[c.body].colliders;
-        list.erase(std::remove(list.begin(), list.end(), id), list.end());
+        for (ColliderId* at = &bodies_[c.body].first; *at != kNoId; at = &colliders_[*at].next)
+            if (*at == id) {
+                *at = c.next;
+                break;
+            }
     }
     c.body = kNoId;
-    if (body >= bodies_.size() || !bodies_[body].live) return;
-    c.body = body;
-    bodies_[body].colliders.push_back(id);
-    set_pose(id, c.pose);
+    c.next = kNoId;
 }
 
 BodyId PhysicsScene::add_body(const BodyState& state) {
@@ -801,7 +810,11 @@ BodyId PhysicsScene::add_body(const BodyState& state) {
 
 void PhysicsScene::remove_body(BodyId id) {
     if (id >= bodies_.size() || !bodies_[id].live) return;
-    for (ColliderId c : bodies_[id].colliders) colliders_[c].body = kNoId;
+    for (ColliderId c = bodies_[id].first; c != kNoId;) {
+        ColliderSlot& cs = colliders_[c];
+        c = cs.next;
+        cs.body = cs.next = kNoId;
+    }
     bodies_[id] = BodySlot{};
     free_bodies_.push_back(id);
 }
@@ -883,7 +896,7 @@ void PhysicsScene::integrate(float dt) {
         const bool on_ground = !b.kinematic && !ground_.empty();
         float push = -std::numeric_limits<float>::max();
         glm::vec3 normal{0.0f, 1.0f, 0.0f};
-        for (ColliderId c : slot.colliders) {
+        for (ColliderId c = slot.first; c != kNoId; c = colliders_[c].next) {
             ColliderSlot& cs = colliders_[c];
             const Pose& off = cs.body_offset;
             cs.pose.position =
@@ -978,7 +991,7 @@ void PhysicsScene::rest_on_terrain(BodySlot& slot, float push, const glm::vec3& 
     b.ground_normal = normal;
     if (push > 0.0f && !(b.constraints & kFreezePositionY)) {
         b.position.y += push;
-        for (ColliderId c : slot.colliders) {
+        for (ColliderId c = slot.first; c != kNoId; c = colliders_[c].next) {
             ColliderSlot& cs = colliders_[c];
             cs.pose.position.y += push;
             if (has(c, kDirty)) continue;

@@ -205,6 +205,7 @@ class PhysicsScene {
         Pose pose;
         bool offset_moved = false;   // body_offset away from the body's origin
         bool offset_turned = false;  // body_offset turned against the body
+        ColliderId next = kNoId;     // the body's next collider
         ScaledShape scaled;          // shape at pose.scale
         WorldShape world;
         Pose body_offset;  // pose relative to the body while attached
@@ -222,13 +223,14 @@ class PhysicsScene {
     struct BodySlot {
         BodyState state;
         bool live = false;
-        std::vector<ColliderId> colliders;
+        ColliderId first = kNoId;  // its colliders, linked through ColliderSlot::next
     };
     struct CellGrid;
     struct SolidIndex;
     struct Broadphase;
 
     void refresh_world(ColliderId id);
+    void unlink(ColliderId id);  // from its body
     void end_pairs_of(ColliderId id);
     void integrate(float dt);
     void ground_push(const WorldShape& w, float& push, glm::vec3& normal) const;
