@@ -851,6 +851,12 @@ void zero_frozen(glm::vec3& v, std::uint8_t constraints, int first_bit) {
 
 }  // namespace
 
+namespace {
+
+constexpr float kSkin = 0.01f;  // how close above the ground a body counts as resting on it
+
+}  // namespace
+
 void PhysicsScene::integrate(float dt) {
     // The ground bodies rest on, as the terrains were placed at the last step.
     ground_.clear();
@@ -859,6 +865,8 @@ void PhysicsScene::integrate(float dt) {
         if (has(tid, kEnabled) && !has(tid, kTrigger) && t.terrain)
             ground_.push_back({t.aabb, t.terrain_origin, t.terrain});
     }
+    ground_top_ = -std::numeric_limits<float>::max();
+    for (const Ground& t : ground_) ground_top_ = std::max(ground_top_, t.box.max.y + kSkin);
     for (BodyId id = 0; id < bodies_.size(); ++id) {
         BodySlot& slot = bodies_[id];
         if (!slot.live) continue;
@@ -907,7 +915,9 @@ void PhysicsScene::integrate(float dt) {
                 place(cs.scaled, cs.pose.position, cs.pose.rotation, cs.world);
                 h.aabb = cs.world.aabb;
                 h.flags &= static_cast<std::uint8_t>(~kDirty);
-                if (on_ground) ground_push(cs.world, push, normal);
+                // Most bodies are clear of every terrain's highest point.
+                if (on_ground && !(cs.world.aabb.min.y > ground_top_))
+                    ground_push(cs.world, push, normal);
             } else {
                 set_flag(c, kDirty, true);
             }
@@ -916,12 +926,6 @@ void PhysicsScene::integrate(float dt) {
         b.force = b.torque = b.velocity_change = glm::vec3(0.0f);
     }
 }
-
-namespace {
-
-constexpr float kSkin = 0.01f;
-
-}  // namespace
 
 // How far a placed solid must rise to rest on the ground, and the ground's normal there, when that
 // is more than `push` so far.
@@ -1056,6 +1060,28 @@ void grow(Aabb& into, const Aabb& a) {
 
 }  // namespace
 
+namespace {
+
+// The pairs come out nearly sorted (by trigger, most of which pair with a few colliders): an
+// insertion sort, unless they turn out far from it.
+void sort_keys(std::vector<std::uint64_t>& keys) {
+    std::size_t moves = 0;
+    const std::size_t budget = 8 * keys.size() + 64;
+    for (std::size_t i = 1; i < keys.size(); ++i) {
+        const std::uint64_t k = keys[i];
+        std::size_t j = i;
+        for (; j > 0 && k < keys[j - 1]; --j) keys[j] = keys[j - 1];
+        keys[j] = k;
+        moves += i - j;
+        if (moves > budget) {
+            std::sort(keys.begin(), keys.end());
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 void PhysicsScene::gather() {
     Broadphase& g = *broad_;
     SolidIndex& index = g.index;
@@ -1142,6 +1168,15 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     }
     grid.fill();
 
+    // Terrains first: the pairs then come out nearly in order.
+    for (ColliderId tid : terrains_) {
+        if (!active(tid)) continue;
+        for (ColliderId j : g.triggers)
+            if (!apart(tid, j)) test(tid, j);
+        if (has(tid, kTrigger))
+            for (ColliderId j : g.solids)
+                if (!apart(tid, j)) test(tid, j);
+    }
     // Each filed trigger against the solids of its cells and those too large to file, then
     // against the other filed triggers of its cells.
     const SolidIndex::List* lists = index.lists.data();
@@ -1170,8 +1205,9 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
         for (ColliderId s : index.big)
             if (!apart(t.id, s)) test(t.id, s);
         grid.query(t.cells, [&](const CellGrid::Rec& u, std::int32_t x, std::int32_t z) {
-            // Two triggers find each other: the pair is tested from the higher id.
-            if (u.id >= t.id) return;
+            // Two triggers find each other: the pair is tested from the lower id (its key then
+            // falls among that trigger's others).
+            if (u.id <= t.id) return;
             if (std::max(t.cells.x0, u.cells.x0) != x || std::max(t.cells.z0, u.cells.z0) != z)
                 return;
             if (t.box.overlaps(u.box) && !apart(t.id, u.id)) test(t.id, u.id);
@@ -1186,15 +1222,7 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
             if (!apart(t, j)) test(t, j);
         }
     }
-    for (ColliderId tid : terrains_) {
-        if (!active(tid)) continue;
-        for (ColliderId j : g.triggers)
-            if (!apart(tid, j)) test(tid, j);
-        if (has(tid, kTrigger))
-            for (ColliderId j : g.solids)
-                if (!apart(tid, j)) test(tid, j);
-    }
-    std::sort(out.begin(), out.end());
+    sort_keys(out);
     out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 

@@ -259,6 +259,7 @@ class PhysicsScene {
         const HeightField* field;
     };
     std::vector<Ground> ground_;  // the solid terrains, gathered for the bodies' ground tests
+    float ground_top_ = 0.0f;     // the highest a body can be and still touch one
     std::size_t live_colliders_ = 0;
     std::vector<std::uint64_t> pairs_;  // sorted keys (a << 32 | b) of touching pairs
     std::vector<std::uint64_t> scratch_pairs_;
