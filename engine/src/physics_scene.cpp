@@ -526,8 +526,8 @@ struct PhysicsScene::SolidIndex {
     }
     // Keeps the solids listed where their bounds are now. Most still lie within the cells they
     // are listed in (which lie inside the area): one comparison each.
-    template <typename BoxOf>
-    void update(const std::vector<ColliderId>& ids, BoxOf&& box_of) {
+    template <typename Ids, typename BoxOf>
+    void update(const Ids& ids, BoxOf&& box_of) {
         const std::uint8_t* in = where.data();
         const Cells* listed = range.data();
         for (ColliderId id : ids) {
@@ -618,9 +618,18 @@ struct PhysicsScene::SolidIndex {
 };
 
 struct PhysicsScene::Broadphase {
+    // A list refilled at every step, its storage kept.
+    struct Ids {
+        std::vector<ColliderId> store;
+        std::size_t count = 0;
+        const ColliderId* begin() const { return store.data(); }
+        const ColliderId* end() const { return store.data() + count; }
+        std::size_t size() const { return count; }
+        bool empty() const { return count == 0; }
+    };
     // The active colliders other than terrains, by id.
-    std::vector<ColliderId> triggers;
-    std::vector<ColliderId> solids;
+    Ids triggers;
+    Ids solids;
     SolidIndex index;
     CellGrid trigger_grid;                  // laid out afresh at every step
     std::vector<std::uint8_t> big_trigger;  // per collider id, for triggers: too large to file
@@ -1089,10 +1098,10 @@ void PhysicsScene::gather() {
     if (g.seen.size() < n) g.seen.resize(n, 0);
     index.begin_step(n);
     // Filled in place: a step sees every collider once.
-    g.triggers.resize(n);
-    g.solids.resize(n);
-    ColliderId* triggers = g.triggers.data();
-    ColliderId* solids = g.solids.data();
+    if (g.triggers.store.size() < n) g.triggers.store.resize(n);
+    if (g.solids.store.size() < n) g.solids.store.resize(n);
+    ColliderId* triggers = g.triggers.store.data();
+    ColliderId* solids = g.solids.store.data();
     std::size_t trigger_count = 0, solid_count = 0;
     for (ColliderId id = 0; id < n; ++id) {
         std::uint8_t f = hot_[id].flags;
@@ -1108,8 +1117,8 @@ void PhysicsScene::gather() {
             if (item) triggers[trigger_count++] = id;
         }
     }
-    g.triggers.resize(trigger_count);
-    g.solids.resize(solid_count);
+    g.triggers.count = trigger_count;
+    g.solids.count = solid_count;
     const Hot* hot = hot_.data();
     auto box_of = [hot](ColliderId id) -> const Aabb& { return hot[id].aabb; };
     index.update(g.solids, box_of);
