@@ -224,41 +224,29 @@ bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_dist
 }
 
 // ---------------------------------------------------------------------------------------------
-// Broadphase: uniform grids over x and z, laid out afresh at every step as one flat array of
-// entries sorted by cell (a counting sort), so a query reads each cell's entries from one run of
-// memory. Over a compact world the cells are numbered densely, one bucket per cell; over a sparse
-// one they are hashed into a table, where two cells may share a bucket (the tests that follow sort
-// that out). Colliders spanning many cells are not filed but tested directly.
+// Broadphase: uniform grids over x and z that persist from step to step, one of the solids (which
+// ray casts walk too) and one of the triggers. Every pair needs a trigger, and triggers are few:
+// each trigger looks up the cells it covers in both. A pair sharing several cells is only tested
+// in the cell holding the corner of their common area, so no pair is tested twice.
 //
-// Every pair needs a trigger, and triggers are few: the solids are filed in one grid (which ray
-// casts walk too), the triggers in another, and each trigger looks up the cells it covers in both.
-// A pair sharing several cells is only tested in the cell holding the corner of their common area,
-// so no pair is tested twice.
+// Each collider is listed in the cells of its bounds grown by a quarter cell, and moves to other
+// lists only once its bounds leave those, so a crowd moving a little each step costs one
+// comparison per collider and re-files a few. Every cell keeps its list in one shared pool.
+// Colliders spanning many cells, or beyond the area laid out, are kept on a short list that is
+// tested directly; the area and the cell edge are laid out afresh when too many fall outside or
+// the sizes drift.
 
-struct PhysicsScene::CellGrid {
+// Cell coordinates over an area laid out densely, row by row.
+struct PhysicsScene::CellFrame {
     struct Cells {
         std::int32_t x0, z0, x1, z1;
-    };
-    // A filed collider: what a query reads of it, in one place.
-    struct Rec {
-        Aabb box;
-        Cells cells;
-        ColliderId id;
     };
     static constexpr int kMaxSpan = 8;
 
     float cell = 0.0f;
     float inv_cell = 0.0f;
-    // Bucket numbering: dense over [ox, x_last] x [oz, z_last], or hashed into 2^(64 - shift).
-    bool dense = true;
-    std::int32_t ox = 0, oz = 0, x_last = 0, z_last = 0;
+    std::int32_t ox = 0, oz = 0, x_last = 0, z_last = 0;  // the cells of the area
     std::int32_t stride = 1;
-    int shift = 64;
-    Aabb bounds;                         // what the layout covers
-    std::vector<std::uint32_t> start;    // per bucket: its first entry; one more at the end
-    std::vector<std::uint32_t> entries;  // indices into recs
-    std::vector<Rec> recs;               // in filing order
-    std::vector<ColliderId> big;         // too large to file
 
     void set_cell(float c) {
         cell = c;
@@ -314,144 +302,18 @@ struct PhysicsScene::CellGrid {
         return c.x1 - c.x0 >= kMaxSpan || c.z1 - c.z0 >= kMaxSpan;
     }
     bool inside(const Cells& c) const {
-        return !dense || (c.x0 >= ox && c.z0 >= oz && c.x1 <= x_last && c.z1 <= z_last);
-    }
-    std::size_t hashed(std::int32_t x, std::int32_t z) const {
-        // Fibonacci hashing: the top bits of the product mix both coordinates.
-        std::uint64_t key = (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) |
-                            static_cast<std::uint32_t>(z);
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> shift);
-    }
-    // Calls f(bucket) for every cell of c, which lies inside the layout.
-    template <typename F>
-    void each_bucket(const Cells& c, F&& f) const {
-        if (dense) {
-            std::size_t row = static_cast<std::size_t>((c.z0 - oz) * stride + (c.x0 - ox));
-            const std::size_t w = static_cast<std::size_t>(c.x1 - c.x0) + 1;
-            for (std::int32_t z = c.z0; z <= c.z1; ++z, row += static_cast<std::size_t>(stride))
-                for (std::size_t k = 0; k < w; ++k) f(row + k);
-        } else {
-            for (std::int32_t z = c.z0; z <= c.z1; ++z)
-                for (std::int32_t x = c.x0; x <= c.x1; ++x) f(hashed(x, z));
-        }
-    }
-    // Calls f(rec, x, z) for every filed record met in the cells of q, with the cell it was met
-    // in (a record spanning several of them is met in each).
-    template <typename F>
-    void query(Cells q, F&& f) const {
-        const std::uint32_t* s = start.data();
-        const std::uint32_t* e = entries.data();
-        const Rec* r = recs.data();
-        if (dense) {
-            // Only the cells inside the layout hold anything; a row's cells are one run of
-            // buckets.
-            q.x0 = std::max(q.x0, ox);
-            q.z0 = std::max(q.z0, oz);
-            q.x1 = std::min(q.x1, x_last);
-            q.z1 = std::min(q.z1, z_last);
-            if (q.x0 > q.x1) return;
-            for (std::int32_t z = q.z0; z <= q.z1; ++z) {
-                const std::uint32_t* run = s + ((z - oz) * stride + (q.x0 - ox));
-                std::uint32_t k = run[0];
-                for (std::int32_t x = q.x0; x <= q.x1; ++x) {
-                    const std::uint32_t end = *++run;
-                    for (; k < end; ++k) f(r[e[k]], x, z);
-                }
-            }
-        } else {
-            for (std::int32_t z = q.z0; z <= q.z1; ++z)
-                for (std::int32_t x = q.x0; x <= q.x1; ++x) {
-                    const std::size_t b = hashed(x, z);
-                    for (std::uint32_t k = s[b]; k < s[b + 1]; ++k) f(r[e[k]], x, z);
-                }
-        }
-    }
-    // The records of the bucket holding cell (x, z); a hashed bucket may hold other cells' too.
-    std::pair<const std::uint32_t*, const std::uint32_t*> find(std::int32_t x,
-                                                               std::int32_t z) const {
-        std::size_t b;
-        if (dense) {
-            if (x < ox || z < oz || x > x_last || z > z_last) return {nullptr, nullptr};
-            b = static_cast<std::size_t>((z - oz) * stride + (x - ox));
-        } else {
-            b = hashed(x, z);
-        }
-        return {entries.data() + start[b], entries.data() + start[b + 1]};
-    }
-
-    // Numbers the buckets for colliders filed within `area`, and empties the grid. `count` sizes
-    // the table: about the number of entries or lookups, whichever is larger.
-    void lay_out(const Aabb& area, std::size_t count) {
-        bounds = area;
-        Cells c = cells_of(area);
-        std::int64_t w = static_cast<std::int64_t>(c.x1) - c.x0 + 1;
-        std::int64_t h = static_cast<std::int64_t>(c.z1) - c.z0 + 1;
-        std::size_t buckets;
-        // Dense while the buckets stay within a small multiple of what is filed (summing their
-        // counts costs about as much as filing a collider in a few of them).
-        if (count == 0 || w <= 0 || h <= 0 ||
-            w * h <= static_cast<std::int64_t>(16 * count + 4096)) {
-            dense = true;
-            w = std::max<std::int64_t>(w, 1);
-            h = std::max<std::int64_t>(h, 1);
-            ox = c.x0;
-            oz = c.z0;
-            x_last = static_cast<std::int32_t>(ox + w - 1);
-            z_last = static_cast<std::int32_t>(oz + h - 1);
-            stride = static_cast<std::int32_t>(w);
-            buckets = static_cast<std::size_t>(w * h);
-        } else {
-            dense = false;
-            shift = 64 - 6;
-            while ((std::size_t{1} << (64 - shift)) < 4 * count) --shift;
-            buckets = std::size_t{1} << (64 - shift);
-        }
-        start.assign(buckets + 1, 0);
-        recs.clear();
-        big.clear();
-    }
-    // Files a collider over its cells, or lists it as too large for them.
-    void file(ColliderId id, const Aabb& box, const Cells& c) {
-        if (oversize(c) || !inside(c)) {
-            big.push_back(id);
-            return;
-        }
-        recs.push_back({box, c, id});
-        std::uint32_t* s = start.data();
-        each_bucket(c, [s](std::size_t b) { ++s[b]; });
-    }
-    // Sorts the filed records into their buckets. The counts, summed, end up as each bucket's
-    // end; filling backwards from there leaves every bucket's start in place and its entries in
-    // filing order.
-    void fill() {
-        std::uint32_t* s = start.data();
-        const std::size_t buckets = start.size() - 1;
-        std::uint32_t sum = 0;
-        for (std::size_t b = 0; b < buckets; ++b) sum = s[b] += sum;
-        s[buckets] = sum;
-        entries.resize(sum);
-        std::uint32_t* out = entries.data();
-        for (std::size_t k = recs.size(); k-- > 0;) {
-            const auto e = static_cast<std::uint32_t>(k);
-            each_bucket(recs[k].cells, [s, out, e](std::size_t b) { out[--s[b]] = e; });
-        }
+        return c.x0 >= ox && c.z0 >= oz && c.x1 <= x_last && c.z1 <= z_last;
     }
 };
 
-// The solids, filed in a grid that persists from step to step: each is listed in the cells of its
-// bounds grown by a quarter cell, and moves to other lists only once its bounds leave those, so a
-// crowd moving a little each step costs one comparison per solid and re-files a few. Every cell
-// keeps its list in one shared pool. Triggers look up their cells here, and ray casts walk it.
-// Solids spanning many cells, or beyond the area laid out, are kept on a short list instead; the
-// area and the cell edge are laid out afresh when too many fall outside or their sizes drift.
-struct PhysicsScene::SolidIndex {
-    using Cells = CellGrid::Cells;
+struct PhysicsScene::ColliderIndex {
+    using Cells = CellFrame::Cells;
     struct List {
         std::uint32_t at = 0, count = 0, cap = 0;  // a run of the pool
     };
     enum : std::uint8_t { kUnlisted = 0, kInCells = 1, kBig = 2 };
 
-    CellGrid frame;  // the cell edge and area (dense), for coordinates only
+    CellFrame frame;
     bool laid_out = false;
     float basis_width = 0.0f;  // the mean width the cell edge was chosen for
     std::vector<List> lists;   // per cell of the area
@@ -461,9 +323,9 @@ struct PhysicsScene::SolidIndex {
     std::vector<std::uint8_t> where;    // per collider id
     std::vector<std::uint32_t> big_at;  // per collider id, while on the big list
     std::vector<ColliderId> big;
-    std::size_t outside = 0;  // solids on the big list only for lying outside the area
-    std::size_t solids = 0;
-    unsigned steps = 0;  // since the solids' widths were last measured
+    std::size_t outside = 0;  // on the big list only for lying outside the area
+    std::size_t filed = 0;    // colliders kept listed this step
+    unsigned steps = 0;       // since their widths were last measured
 
     std::size_t cell_index(std::int32_t x, std::int32_t z) const {
         return static_cast<std::size_t>((z - frame.oz) * frame.stride + (x - frame.ox));
@@ -524,7 +386,7 @@ struct PhysicsScene::SolidIndex {
         }
         where[id] = kUnlisted;
     }
-    // Keeps the solids listed where their bounds are now. Most still lie within the cells they
+    // Keeps the colliders listed where their bounds are now. Most still lie within the cells they
     // are listed in (which lie inside the area): one comparison each.
     template <typename Ids, typename BoxOf>
     void update(const Ids& ids, BoxOf&& box_of) {
@@ -537,11 +399,11 @@ struct PhysicsScene::SolidIndex {
             in = where.data();
             listed = range.data();
         }
-        solids += ids.size();
+        filed += ids.size();
     }
     void refile(ColliderId id, const Aabb& box, const Cells& c) {
         const bool fits = laid_out && frame.inside(c);
-        const bool big_now = !fits || CellGrid::oversize(c);
+        const bool big_now = !fits || CellFrame::oversize(c);
         if (where[id] == kBig && big_now) {
             outside += !fits;
             return;
@@ -565,17 +427,38 @@ struct PhysicsScene::SolidIndex {
             for (std::int32_t x = r.x0; x <= r.x1; ++x) add(cell_index(x, z), id);
         if (waste > 1024 && 2 * waste > pool.size()) compact();
     }
-    // Whether the area or the cell edge no longer suits the solids of this step; `mean` is their
+    // Calls f(id) once for every listed collider whose cells meet those of `box`: in the cell
+    // holding the corner of their common area.
+    template <typename F>
+    void each_near(const Aabb& box, F&& f) const {
+        if (!laid_out) return;
+        const Cells q = frame.cells_of(box);
+        const std::int32_t x0 = std::max(q.x0, frame.ox), x1 = std::min(q.x1, frame.x_last);
+        const std::int32_t z0 = std::max(q.z0, frame.oz), z1 = std::min(q.z1, frame.z_last);
+        const Cells* ranges = range.data();
+        for (std::int32_t z = z0; z <= z1; ++z) {
+            const List* row = lists.data() + cell_index(x0, z);
+            for (std::int32_t x = x0; x <= x1; ++x, ++row) {
+                const ColliderId* id = pool.data() + row->at;
+                for (const ColliderId* end = id + row->count; id != end; ++id) {
+                    const Cells& r = ranges[*id];
+                    if ((q.x0 > r.x0 ? q.x0 : r.x0) == x && (q.z0 > r.z0 ? q.z0 : r.z0) == z)
+                        f(*id);
+                }
+            }
+        }
+    }
+    // Whether the area or the cell edge no longer suits the colliders of this step; `mean` is their
     // mean width, when measured (0 otherwise).
     bool stale(float fixed_cell, float mean) const {
-        if (solids == 0) return false;
+        if (filed == 0) return false;
         if (!laid_out) return true;
-        if (outside > solids / 8 + 16) return true;
+        if (outside > filed / 8 + 16) return true;
         if (fixed_cell > 0.0f) return fixed_cell != frame.cell;
         return mean > 0.0f && (mean > 2.0f * basis_width || mean < 0.5f * basis_width);
     }
     // Lays the area out over `area` with cells of about `cell`, and empties it; the caller files
-    // the solids again. An area that cannot be laid out (unbounded) leaves them all on the big
+    // the colliders again. An area that cannot be laid out (unbounded) leaves them all on the big
     // list.
     void lay_out(const Aabb& area, float cell) {
         std::fill(where.begin(), where.end(), kUnlisted);
@@ -584,14 +467,14 @@ struct PhysicsScene::SolidIndex {
         pool.clear();
         waste = 0;
         laid_out = false;
-        // Some room around the solids, and never more cells than a few per solid: a sparse world
+        // Some room around the colliders, and never more cells than a few each: a sparse world
         // gets coarser cells.
         const glm::vec3 size = area.max - area.min;
         const float room = 0.125f * std::max(size.x, size.z) + cell;
         const Aabb grown = area.expanded(room);
         const double cells_x = (static_cast<double>(grown.max.x) - grown.min.x) / cell;
         const double cells_z = (static_cast<double>(grown.max.z) - grown.min.z) / cell;
-        const double budget = 16.0 * static_cast<double>(std::max<std::size_t>(solids, 64));
+        const double budget = 16.0 * static_cast<double>(std::max<std::size_t>(filed, 64));
         if (cells_x * cells_z > budget)
             cell = static_cast<float>(cell * std::sqrt(cells_x * cells_z / budget));
         if (!(cell > 0.0f) || !std::isfinite(cell)) return;
@@ -601,7 +484,6 @@ struct PhysicsScene::SolidIndex {
         const std::int64_t h = static_cast<std::int64_t>(c.z1) - c.z0 + 1;
         if (!(w > 0 && h > 0 && static_cast<double>(w) * static_cast<double>(h) <= 4.0 * budget))
             return;
-        frame.dense = true;
         frame.ox = c.x0;
         frame.oz = c.z0;
         frame.x_last = c.x1;
@@ -613,7 +495,7 @@ struct PhysicsScene::SolidIndex {
     void begin_step(std::size_t n) {
         resize(n);
         outside = 0;
-        solids = 0;
+        filed = 0;
     }
 };
 
@@ -630,10 +512,9 @@ struct PhysicsScene::Broadphase {
     // The active colliders other than terrains, by id.
     Ids triggers;
     Ids solids;
-    SolidIndex index;
-    CellGrid trigger_grid;                  // laid out afresh at every step
-    std::vector<std::uint8_t> big_trigger;  // per collider id, for triggers: too large to file
-    Aabb ray_extent;                        // of the items, for ray walks
+    ColliderIndex index;  // of the solids
+    ColliderIndex trigger_index;
+    Aabb ray_extent;  // of the items, for ray walks
     bool ray_extent_dirty = true;
     std::vector<std::uint32_t> seen;  // per collider id: ray query stamp
     std::uint32_t seen_stamp = 0;
@@ -1053,10 +934,9 @@ std::uint64_t pair_key(ColliderId a, ColliderId b) {
 namespace {
 
 // The cell edge follows the colliders' typical width.
-float cell_edge(float fixed, double width_sum, std::size_t count) {
+float cell_edge(float fixed, float mean_width) {
     if (fixed > 0.0f) return fixed;
-    float mean = count == 0 ? 2.0f : static_cast<float>(width_sum / count);
-    return std::clamp(2.0f * mean, 0.5f, 256.0f);
+    return std::clamp(2.0f * (mean_width > 0.0f ? mean_width : 1.0f), 0.5f, 256.0f);
 }
 
 const Aabb kNoBounds{glm::vec3(std::numeric_limits<float>::max()),
@@ -1091,12 +971,46 @@ void sort_keys(std::vector<std::uint64_t>& keys) {
 
 }  // namespace
 
+// Keeps the colliders of `ids` listed where they are now, laying the grid out afresh when it no
+// longer suits them.
+template <typename Ids>
+void PhysicsScene::keep_filed(ColliderIndex& index, const Ids& ids) {
+    const Hot* hot = hot_.data();
+    auto box_of = [hot](ColliderId id) -> const Aabb& { return hot[id].aabb; };
+    index.update(ids, box_of);
+    // The cell edge follows the colliders' mean width; it drifts slowly, so it is measured now
+    // and then, and whenever the grid is laid out afresh.
+    auto mean_width = [&] {
+        double sum = 0.0;
+        for (ColliderId id : ids) {
+            const Aabb& a = hot[id].aabb;
+            sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
+        }
+        return ids.size() == 0 ? 0.0f : static_cast<float>(sum / ids.size());
+    };
+    float mean = 0.0f;
+    if (++index.steps >= 32) {
+        index.steps = 0;
+        mean = mean_width();
+    }
+    if (index.stale(settings_.grid_cell_size, mean)) {
+        if (!(mean > 0.0f)) mean = mean_width();
+        Aabb area = kNoBounds;
+        for (ColliderId id : ids) grow(area, hot[id].aabb);
+        index.lay_out(area, cell_edge(settings_.grid_cell_size, mean));
+        index.basis_width = mean;
+        index.begin_step(colliders_.size());
+        index.update(ids, box_of);
+    }
+}
+
 void PhysicsScene::gather() {
     Broadphase& g = *broad_;
-    SolidIndex& index = g.index;
+    ColliderIndex& index = g.index;
     const std::size_t n = colliders_.size();
     if (g.seen.size() < n) g.seen.resize(n, 0);
     index.begin_step(n);
+    g.trigger_index.begin_step(n);
     // Filled in place: a step sees every collider once.
     if (g.triggers.store.size() < n) g.triggers.store.resize(n);
     if (g.solids.store.size() < n) g.solids.store.resize(n);
@@ -1113,43 +1027,23 @@ void PhysicsScene::gather() {
         if (item && !(f & kTrigger)) {
             solids[solid_count++] = id;
         } else {
-            if (index.where[id] != SolidIndex::kUnlisted) index.unlist(id);
+            if (index.where[id] != ColliderIndex::kUnlisted) index.unlist(id);
             if (item) triggers[trigger_count++] = id;
         }
+        if (!(item && (f & kTrigger)) && g.trigger_index.where[id] != ColliderIndex::kUnlisted)
+            g.trigger_index.unlist(id);
     }
     g.triggers.count = trigger_count;
     g.solids.count = solid_count;
-    const Hot* hot = hot_.data();
-    auto box_of = [hot](ColliderId id) -> const Aabb& { return hot[id].aabb; };
-    index.update(g.solids, box_of);
-    // The cell edge follows the solids' mean width; it drifts slowly, so it is measured now and
-    // then.
-    float mean = 0.0f;
-    if (!index.laid_out || ++index.steps >= 32) {
-        index.steps = 0;
-        double sum = 0.0;
-        for (ColliderId id : g.solids) {
-            const Aabb& a = hot[id].aabb;
-            sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
-        }
-        mean = solid_count == 0 ? 0.0f : static_cast<float>(sum / solid_count);
-    }
-    if (index.stale(settings_.grid_cell_size, mean)) {
-        Aabb area = kNoBounds;
-        for (ColliderId id : g.solids) grow(area, hot[id].aabb);
-        index.lay_out(area, cell_edge(settings_.grid_cell_size, mean, 1));
-        index.basis_width = mean;
-        index.begin_step(n);
-        index.update(g.solids, box_of);
-    }
+    keep_filed(index, g.solids);
+    keep_filed(g.trigger_index, g.triggers);
     items_dirty_ = false;
     g.ray_extent_dirty = true;
 }
 
 void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     Broadphase& g = *broad_;
-    const SolidIndex& index = g.index;
-    CellGrid& grid = g.trigger_grid;
+    const ColliderIndex& index = g.index;
     out.clear();
     auto test = [&](ColliderId a, ColliderId b) {
         if (overlap(colliders_[a].world, colliders_[b].world)) out.push_back(pair_key(a, b));
@@ -1158,24 +1052,6 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     auto apart = [groups](ColliderId a, ColliderId b) {
         return groups[a] != 0 && groups[a] == groups[b];
     };
-
-    // File the triggers, for the pairs of them.
-    Aabb area = kNoBounds;
-    double width_sum = 0.0;
-    for (ColliderId t : g.triggers) {
-        const Aabb& a = hot_[t].aabb;
-        width_sum += std::max(a.max.x - a.min.x, a.max.z - a.min.z);
-        grow(area, a);
-    }
-    grid.set_cell(cell_edge(settings_.grid_cell_size, width_sum, g.triggers.size()));
-    grid.lay_out(area, g.triggers.size());
-    g.big_trigger.resize(colliders_.size(), 0);
-    for (ColliderId t : g.triggers) {
-        const std::size_t before = grid.big.size();
-        grid.file(t, hot_[t].aabb, grid.cells_of(hot_[t].aabb));
-        g.big_trigger[t] = grid.big.size() != before;
-    }
-    grid.fill();
 
     // Terrains first: the pairs then come out nearly in order.
     for (ColliderId tid : terrains_) {
@@ -1186,48 +1062,29 @@ void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
             for (ColliderId j : g.solids)
                 if (!apart(tid, j)) test(tid, j);
     }
-    // Each filed trigger against the solids of its cells and those too large to file, then
-    // against the other filed triggers of its cells.
-    const SolidIndex::List* lists = index.lists.data();
-    const ColliderId* pool = index.pool.data();
-    const CellGrid& frame = index.frame;
-    const CellGrid::Cells* ranges = index.range.data();
+    // Each trigger against the solids near it and those too large to file, then against the
+    // triggers near it (each pair once, from the lower id: its key then falls among that
+    // trigger's others).
+    const ColliderIndex& trigger_index = g.trigger_index;
     const Hot* hot = hot_.data();
-    for (const CellGrid::Rec& t : grid.recs) {
-        if (index.laid_out) {
-            const CellGrid::Cells q = frame.cells_of(t.box);
-            const std::int32_t x0 = std::max(q.x0, frame.ox), x1 = std::min(q.x1, frame.x_last);
-            const std::int32_t z0 = std::max(q.z0, frame.oz), z1 = std::min(q.z1, frame.z_last);
-            for (std::int32_t z = z0; z <= z1; ++z) {
-                const SolidIndex::List* row = lists + index.cell_index(x0, z);
-                for (std::int32_t x = x0; x <= x1; ++x, ++row) {
-                    const ColliderId* s = pool + row->at;
-                    for (const ColliderId* end = s + row->count; s != end; ++s) {
-                        const CellGrid::Cells& r = ranges[*s];
-                        if ((q.x0 > r.x0 ? q.x0 : r.x0) != x || (q.z0 > r.z0 ? q.z0 : r.z0) != z)
-                            continue;
-                        if (t.box.overlaps(hot[*s].aabb) && !apart(t.id, *s)) test(t.id, *s);
-                    }
-                }
-            }
-        }
+    for (ColliderId t : g.triggers) {
+        if (trigger_index.where[t] == ColliderIndex::kBig) continue;
+        const Aabb& box = hot[t].aabb;
+        index.each_near(box, [&](ColliderId s) {
+            if (box.overlaps(hot[s].aabb) && !apart(t, s)) test(t, s);
+        });
         for (ColliderId s : index.big)
-            if (!apart(t.id, s)) test(t.id, s);
-        grid.query(t.cells, [&](const CellGrid::Rec& u, std::int32_t x, std::int32_t z) {
-            // Two triggers find each other: the pair is tested from the lower id (its key then
-            // falls among that trigger's others).
-            if (u.id <= t.id) return;
-            if (std::max(t.cells.x0, u.cells.x0) != x || std::max(t.cells.z0, u.cells.z0) != z)
-                return;
-            if (t.box.overlaps(u.box) && !apart(t.id, u.id)) test(t.id, u.id);
+            if (!apart(t, s)) test(t, s);
+        trigger_index.each_near(box, [&](ColliderId u) {
+            if (u > t && box.overlaps(hot[u].aabb) && !apart(t, u)) test(t, u);
         });
     }
     // Triggers too large to file against everything, each pair of them once.
-    for (ColliderId t : grid.big) {
+    for (ColliderId t : trigger_index.big) {
         for (ColliderId j : g.solids)
             if (!apart(t, j)) test(t, j);
         for (ColliderId j : g.triggers) {
-            if (j == t || (j < t && g.big_trigger[j])) continue;
+            if (j == t || (j < t && trigger_index.where[j] == ColliderIndex::kBig)) continue;
             if (!apart(t, j)) test(t, j);
         }
     }
@@ -1272,8 +1129,8 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     if (std::isinf(max_distance)) max_distance = 1.0e7f;
     if (items_dirty_) gather();
     Broadphase& g = *broad_;
-    const SolidIndex& index = g.index;
-    const CellGrid& grid = index.frame;
+    const ColliderIndex& index = g.index;
+    const CellFrame& grid = index.frame;
     if (g.ray_extent_dirty) {
         g.ray_extent = kNoBounds;
         for (ColliderId id : g.solids) grow(g.ray_extent, hot_[id].aabb);
@@ -1331,7 +1188,7 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
         for (int guard = 0; guard < 1 << 20; ++guard) {
             if (found && best.hit.distance < t_cell) break;
             if (x >= grid.ox && x <= grid.x_last && z >= grid.oz && z <= grid.z_last) {
-                const SolidIndex::List& l = index.lists[index.cell_index(x, z)];
+                const ColliderIndex::List& l = index.lists[index.cell_index(x, z)];
                 for (std::uint32_t k = 0; k < l.count; ++k) {
                     const ColliderId id = index.pool[l.at + k];
                     if (g.seen[id] == g.seen_stamp) continue;

@@ -225,8 +225,8 @@ class PhysicsScene {
         bool live = false;
         ColliderId first = kNoId;  // its colliders, linked through ColliderSlot::next
     };
-    struct CellGrid;
-    struct SolidIndex;
+    struct CellFrame;
+    struct ColliderIndex;
     struct Broadphase;
 
     void refresh_world(ColliderId id);
@@ -235,6 +235,8 @@ class PhysicsScene {
     void integrate(float dt);
     void ground_push(const WorldShape& w, float& push, glm::vec3& normal) const;
     void rest_on_terrain(BodySlot& b, float push, const glm::vec3& normal);
+    template <typename Ids>
+    void keep_filed(ColliderIndex& index, const Ids& ids);
     void gather();
     void find_pairs(std::vector<std::uint64_t>& out);
     bool has(ColliderId id, std::uint8_t flag) const { return hot_[id].flags & flag; }
