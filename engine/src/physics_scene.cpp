@@ -507,14 +507,13 @@ struct PhysicsScene::Broadphase {
         const ColliderId* begin() const { return store.data(); }
         const ColliderId* end() const { return store.data() + count; }
         std::size_t size() const { return count; }
-        bool empty() const { return count == 0; }
     };
     // The active colliders other than terrains, by id.
     Ids triggers;
     Ids solids;
     ColliderIndex index;  // of the solids
     ColliderIndex trigger_index;
-    Aabb ray_extent;  // of the items, for ray walks
+    Aabb ray_extent;  // of the solids and triggers, for ray walks
     bool ray_extent_dirty = true;
     std::vector<std::uint32_t> seen;  // per collider id: ray query stamp
     std::uint32_t seen_stamp = 0;
@@ -995,8 +994,15 @@ void PhysicsScene::keep_filed(ColliderIndex& index, const Ids& ids) {
     }
     if (index.stale(settings_.grid_cell_size, mean)) {
         if (!(mean > 0.0f)) mean = mean_width();
+        // Over the colliders of finite bounds: any others stay on the short list.
         Aabb area = kNoBounds;
-        for (ColliderId id : ids) grow(area, hot[id].aabb);
+        for (ColliderId id : ids) {
+            const Aabb& a = hot[id].aabb;
+            if (std::isfinite(a.min.x + a.min.z + a.max.x + a.max.z) &&
+                a.max.x - a.min.x < std::numeric_limits<float>::max() &&
+                a.max.z - a.min.z < std::numeric_limits<float>::max())
+                grow(area, a);
+        }
         index.lay_out(area, cell_edge(settings_.grid_cell_size, mean));
         index.basis_width = mean;
         index.begin_step(colliders_.size());
@@ -1165,8 +1171,16 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     for (ColliderId id : index.big) try_collider(id);
     for (ColliderId id : terrains_) try_collider(id);
 
+    // The walk covers the colliders, within the cells laid out (with a cell to spare for rounding):
+    // the rest were tried above.
+    Aabb area = g.ray_extent;
+    if (index.laid_out) {
+        area.min.x = std::max(area.min.x, static_cast<float>(grid.ox - 1) * grid.cell);
+        area.min.z = std::max(area.min.z, static_cast<float>(grid.oz - 1) * grid.cell);
+        area.max.x = std::min(area.max.x, static_cast<float>(grid.x_last + 2) * grid.cell);
+        area.max.z = std::min(area.max.z, static_cast<float>(grid.z_last + 2) * grid.cell);
+    }
     float t_enter = 0.0f;
-    const Aabb& area = g.ray_extent;
     if (index.laid_out && ray_aabb(origin, inv, max_distance, area, t_enter)) {
         float t_exit = max_distance;
         for (int a = 0; a < 3; ++a) {
