@@ -261,9 +261,10 @@ struct PhysicsScene::CellFrame {
     // The four coordinates at once, exactly as coord() gives them one by one (NaN too).
     __m128i cells_vec(const Aabb& a, float grow) const {
         static_assert(sizeof(Aabb) == 6 * sizeof(float));
-        float f[6];
-        std::memcpy(f, &a, sizeof f);  // min.x, min.y, min.z, max.x, max.y, max.z
-        __m128 v = _mm_setr_ps(f[0], f[2], f[3], f[5]);
+        // min.x, min.y, min.z, max.x and min.z, max.x, max.y, max.z, then the four wanted.
+        const float* f = &a.min.x;
+        const __m128 low = _mm_loadu_ps(f), high = _mm_loadu_ps(f + 2);
+        __m128 v = _mm_shuffle_ps(low, high, _MM_SHUFFLE(3, 1, 2, 0));
         if (grow != 0.0f) v = _mm_add_ps(v, _mm_setr_ps(-grow, -grow, grow, grow));
         __m128 m = _mm_mul_ps(v, _mm_set1_ps(inv_cell));
         m = _mm_min_ps(_mm_set1_ps(1.0e9f), _mm_max_ps(_mm_set1_ps(-1.0e9f), m));
