@@ -409,8 +409,8 @@ struct PhysicsScene::ColliderIndex {
             outside += !fits;
             return;
         }
-        unlist(id);
         if (big_now) {
+            unlist(id);
             outside += !fits;
             where[id] = kBig;
             big_at[id] = static_cast<std::uint32_t>(big.size());
@@ -422,10 +422,25 @@ struct PhysicsScene::ColliderIndex {
         r.z0 = std::max(r.z0, frame.oz);
         r.x1 = std::min(r.x1, frame.x_last);
         r.z1 = std::min(r.z1, frame.z_last);
+        auto holds = [](const Cells& c, std::int32_t x, std::int32_t z) {
+            return x >= c.x0 && x <= c.x1 && z >= c.z0 && z <= c.z1;
+        };
+        if (where[id] == kInCells) {
+            // Moving on by a cell or so: only the cells it leaves and enters change.
+            const Cells old = range[id];
+            for (std::int32_t z = old.z0; z <= old.z1; ++z)
+                for (std::int32_t x = old.x0; x <= old.x1; ++x)
+                    if (!holds(r, x, z)) remove(cell_index(x, z), id);
+            for (std::int32_t z = r.z0; z <= r.z1; ++z)
+                for (std::int32_t x = r.x0; x <= r.x1; ++x)
+                    if (!holds(old, x, z)) add(cell_index(x, z), id);
+        } else {
+            unlist(id);
+            for (std::int32_t z = r.z0; z <= r.z1; ++z)
+                for (std::int32_t x = r.x0; x <= r.x1; ++x) add(cell_index(x, z), id);
+        }
         where[id] = kInCells;
         range[id] = r;
-        for (std::int32_t z = r.z0; z <= r.z1; ++z)
-            for (std::int32_t x = r.x0; x <= r.x1; ++x) add(cell_index(x, z), id);
         if (waste > 1024 && 2 * waste > pool.size()) compact();
     }
     // Calls f(id) once for every listed collider whose cells meet those of `box`: in the cell
