@@ -529,8 +529,8 @@ struct PhysicsScene::Broadphase {
     Ids solids;
     ColliderIndex index;  // of the solids
     ColliderIndex trigger_index;
-    Aabb ray_extent;  // of the solids and triggers, for ray walks
-    bool ray_extent_dirty = true;
+    float ray_low = 0.0f, ray_high = 0.0f;  // the solids' lowest and highest points
+    bool ray_heights_dirty = true;
     std::vector<std::uint32_t> seen;  // per collider id: ray query stamp
     std::uint32_t seen_stamp = 0;
 };
@@ -1060,7 +1060,7 @@ void PhysicsScene::gather() {
     keep_filed(index, g.solids);
     keep_filed(g.trigger_index, g.triggers);
     items_dirty_ = false;
-    g.ray_extent_dirty = true;
+    g.ray_heights_dirty = true;
 }
 
 void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
@@ -1153,11 +1153,16 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     Broadphase& g = *broad_;
     const ColliderIndex& index = g.index;
     const CellFrame& grid = index.frame;
-    if (g.ray_extent_dirty) {
-        g.ray_extent = kNoBounds;
-        for (ColliderId id : g.solids) grow(g.ray_extent, hot_[id].aabb);
-        for (ColliderId id : g.triggers) grow(g.ray_extent, hot_[id].aabb);
-        g.ray_extent_dirty = false;
+    if (g.ray_heights_dirty) {
+        // How high the solids reach, so a walk skips the cells a ray crosses above or below them.
+        float low = std::numeric_limits<float>::max(), high = -low;
+        for (ColliderId id : g.solids) {
+            low = std::min(low, hot_[id].aabb.min.y);
+            high = std::max(high, hot_[id].aabb.max.y);
+        }
+        g.ray_low = low;
+        g.ray_high = high;
+        g.ray_heights_dirty = false;
     }
     glm::vec3 inv{1.0f / dir.x, 1.0f / dir.y, 1.0f / dir.z};
     bool found = false;
@@ -1187,15 +1192,12 @@ bool PhysicsScene::raycast(const glm::vec3& origin, const glm::vec3& direction_i
     for (ColliderId id : index.big) try_collider(id);
     for (ColliderId id : terrains_) try_collider(id);
 
-    // The walk covers the colliders, within the cells laid out (with a cell to spare for rounding):
-    // the rest were tried above.
-    Aabb area = g.ray_extent;
-    if (index.laid_out) {
-        area.min.x = std::max(area.min.x, static_cast<float>(grid.ox - 1) * grid.cell);
-        area.min.z = std::max(area.min.z, static_cast<float>(grid.oz - 1) * grid.cell);
-        area.max.x = std::min(area.max.x, static_cast<float>(grid.x_last + 2) * grid.cell);
-        area.max.z = std::min(area.max.z, static_cast<float>(grid.z_last + 2) * grid.cell);
-    }
+    // The walk covers the cells laid out (with a cell to spare for rounding), as high as the solids
+    // reach: the solids off them were tried above.
+    const Aabb area{{static_cast<float>(grid.ox - 1) * grid.cell, g.ray_low,
+                     static_cast<float>(grid.oz - 1) * grid.cell},
+                    {static_cast<float>(grid.x_last + 2) * grid.cell, g.ray_high,
+                     static_cast<float>(grid.z_last + 2) * grid.cell}};
     float t_enter = 0.0f;
     if (index.laid_out && ray_aabb(origin, inv, max_distance, area, t_enter)) {
         float t_exit = max_distance;
