@@ -7,6 +7,7 @@
 
 #include "engine/log.hpp"
 #include "engine/time.hpp"
+#include "game/coins.hpp"
 #include "game/show.hpp"
 #include "game/skins.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
@@ -243,8 +244,7 @@ eng::Routine gamemanager_porani::win(float time) {
     show(at(final_Particles, stored_level()), false);
 
     co_await eng::wait_seconds(time);
-    const int coins = prefs().get_int("Coins", 0) + 100;
-    prefs().set_int("Coins", coins);
+    const int coins = add_coins(100);
     if (coinTextWinPanel) coinTextWinPanel->text = std::to_string(coins);
     show(_win, true);
     eng::Time::set_time_scale(0);
