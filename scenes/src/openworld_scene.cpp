@@ -15,6 +15,8 @@
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
+#include "game/openworld/Sounds_shuffel.hpp"
+#include "game/openworld/waterParticles.hpp"
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
@@ -110,11 +112,20 @@ void build_openworld(eng::Scene& s) {
     eng::GameObject& player = world(s, gm);
     auto& controller = *player.get_component<svc::AnimalController>();
 
-    // The ambient sounds play while their object is shown; the manager switches it.
+    // The ambient clips take turns while their object is shown; the manager switches it.
     eng::AudioSource& ambient = sound(s, "DifferentSounds", nullptr, "jungle_ambience", 60);
-    ambient.loop = true;
-    ambient.play_on_awake = true;
+    auto& shuffle = ambient.game_object().add_component<Sounds_shuffel>();
+    shuffle.clips = {ambient.clip, eng::make_clip("birds_at_the_water", 35),
+                     eng::make_clip("savanna_wind", 45)};
     gm.differentSounds = &ambient.game_object();
+
+    // The player splashes as it runs into a pool.
+    auto& splash = player.add_component<waterParticles>();
+    player.add_component<eng::AudioSource>();
+    splash.waterClip = eng::make_clip("water_splash", 0.8f);
+    eng::GameObject& drops = s.create("WaterSplash", &player);
+    drops.set_active(false);
+    splash.wParticles.push_back(&drops);
 
     // The attack sound plays its clip each time its object is shown.
     eng::GameObject& tiger = s.create("TigerSound");
