@@ -21,6 +21,7 @@
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
 #include "services/minimap.hpp"
+#include "zones.hpp"
 
 namespace scenes {
 
@@ -198,6 +199,11 @@ void build_openworld(eng::Scene& s) {
     eng::GameObject& nointernet = panel(s, "_nointernet", canvas, false);
     label(s, "Text", nointernet, "No internet connection");
     gm._nointernet = &nointernet;
+
+    // A try-on zone a short walk from the start, wearing the king coat.
+    if (eng::GameObject* zones = s.find("Zones"))
+        tryon_zone(s, *zones, on_ground(262, 270), gm.allMaterials[2], *gm.playerSkin, canvas,
+                   true);
 }
 
 }  // namespace scenes

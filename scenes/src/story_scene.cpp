@@ -28,6 +28,7 @@
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
 #include "services/minimap.hpp"
+#include "zones.hpp"
 
 namespace scenes {
 
@@ -409,6 +410,9 @@ void build_story(Scene& s) {
     GameObject& no_internet = panel(s, "NoInternet", canvas, false);
     label(s, "Message", no_internet, "No internet connection");
     gm._nointernet = no_internet;
+
+    // A try-on zone beside the first level's path, wearing the dusk coat.
+    tryon_zone(s, *lv.roots[0], {-25, 0, 45}, gm.allMaterials[3], body, canvas, false);
 
     cm.bg_sound = gm.bg_sound;
     cm.minimap = minimap;
