@@ -21,9 +21,13 @@
 #include "game/story/agecutscene_sound.hpp"
 #include "game/story/cutsceneHandler.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
+#include "game/story/final_trigger.hpp"
 #include "game/story/gamemanager_porani.hpp"
 #include "game/story/image_counter_controller.hpp"
+#include "game/story/rinocontroller.hpp"
+#include "game/story/story_prey.hpp"
 #include "game/story/texttyper.hpp"
+#include "game/story/waypoints.hpp"
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
@@ -111,6 +115,7 @@ texttyper& typed_label(Scene& s, std::string name, GameObject& parent, std::stri
 
 struct Levels {
     std::vector<GameObject*> roots, spawns, cameras, finales;
+    std::vector<final_trigger*> goals;
     GameObject *father = nullptr, *mother = nullptr, *racer = nullptr, *rival1 = nullptr,
                *rival2 = nullptr, *rhino = nullptr;
 };
@@ -133,12 +138,50 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     view.set_enabled(false);
     camera.add_component<eng::Animator>().state = "Fly over level " + std::to_string(i + 1);
     out.cameras.push_back(&camera);
+    // The goal's first child is its marker, which the scripted endings take away.
     GameObject& goal = at(s, "Goal", root, {0, 1, goal_z});
     trigger_box(goal, {12, 4, 6});
     goal.add_component<svc::MinimapMarker>().icon = "goal";
+    goal.add_component<eng::AudioSource>().clip = eng::make_clip("goal_chime", 1.5f);
+    s.create("Marker", &goal);
+    out.goals.push_back(&goal.add_component<final_trigger>());
     out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
     out.roots.push_back(&root);
     return root;
+}
+
+// A camera of one of the endings, off until its ending switches it on.
+GameObject& ending_camera(Scene& s, std::string name, GameObject& level, Vec3 local) {
+    GameObject& o = at(s, std::move(name), level, local);
+    auto& view = o.add_component<eng::Camera>();
+    view.depth = 1;
+    view.set_enabled(false);
+    return o;
+}
+
+template <class Follower>
+Follower& follow(GameObject& animal, GameObject& along) {
+    auto& f = animal.add_component<Follower>();
+    f.waypoints = along.add_component<waypoints>();
+    return f;
+}
+
+// A prey with its death sound and the blood its kill shows.
+template <class Kind>
+Kind& prey(Scene& s, std::string name, GameObject& level, Vec3 local, float death_sound) {
+    GameObject& o = animal(s, name, level, local);
+    o.add_component<eng::AudioSource>().clip = eng::make_clip(name + "_cry", death_sound);
+    auto& kind = o.add_component<Kind>();
+    kind.blood = hidden(s, "Blood", &o);
+    return kind;
+}
+
+template <class Kind>
+Kind& runner(Scene& s, std::string name, GameObject& level, std::initializer_list<Vec3> points,
+             float death_sound) {
+    Kind& r = prey<Kind>(s, name, level, *points.begin(), death_sound);
+    r.waypoints = path(s, name + "Path", level, points).template add_component<waypoints>();
+    return r;
 }
 
 Levels levels(Scene& s) {
@@ -158,18 +201,23 @@ Levels levels(Scene& s) {
     at(s, "EatingSpot", l0, {6, 0, 140});
     hidden(s, "EatingCheetah", &l0);
 
-    // 1: the parents lead to the cave; a resting cheetah lies by the start.
+    // 1: the parents lead to the cave 270 ahead, each waiting for a player who falls behind.
     GameObject& l1 = level_root(s, all, out, 1, 270);
     out.father = &animal(s, "Father", l1, {4, 0, 8}, "family");
     out.mother = &animal(s, "Mother", l1, {-4, 0, 8}, "family");
-    path(s, "FatherPath", l1, {{4, 0, 8}, {4, 0, 60}, {20, 0, 120}, {20, 0, 200}, {2, 0, 262}});
-    path(s, "MotherPath", l1, {{-4, 0, 8}, {-4, 0, 60}, {12, 0, 120}, {12, 0, 200}, {-2, 0, 262}});
+    follow<waypoint_mover>(*out.father,
+                           path(s, "FatherPath", l1,
+                                {{4, 0, 8}, {4, 0, 60}, {20, 0, 120}, {20, 0, 200}, {2, 0, 262}}));
+    follow<mother_mover>(*out.mother,
+                         path(s, "MotherPath", l1,
+                              {{-4, 0, 8}, {-4, 0, 60}, {12, 0, 120}, {12, 0, 200}, {-2, 0, 262}}));
     hidden(s, "RestingCheetah", &l1).transform().set_local_position({-8, 0, 4});
 
-    // 2: the goat flees along its path once the player comes near; its kill ends the level.
+    // 2: the goat waits 30 ahead and flees along its path, a little slower than a running cheetah,
+    // once the player comes within 20; its kill ends the level.
     GameObject& l2 = level_root(s, all, out, 2, 160);
-    animal(s, "Goat", l2, {0, 0, 30});
-    path(s, "GoatPath", l2, {{0, 0, 30}, {30, 0, 60}, {0, 0, 90}, {-30, 0, 120}, {0, 0, 150}});
+    runner<sheep_controller_3>(
+        s, "Goat", l2, {{0, 0, 30}, {30, 0, 60}, {0, 0, 90}, {-30, 0, 120}, {0, 0, 150}}, 1.2f);
 
     // 3: a race to the goal 200 ahead, 18 s for the player; the rival's zigzag of 444 takes it
     // 22 s at its 20 units a second.
@@ -177,39 +225,51 @@ Levels levels(Scene& s) {
     out.racer = &animal(s, "RaceTiger", l3, {6, 0, 0}, "rival");
     out.racer->set_tag("race");
     walking_body(*out.racer);
-    path(s, "RacePath", l3, {{6, 0, 0}, {70, 0, 50}, {-60, 0, 110}, {70, 0, 160}, {0, 0, 200}});
+    follow<race_tiger>(*out.racer,
+                       path(s, "RacePath", l3,
+                            {{6, 0, 0}, {70, 0, 50}, {-60, 0, 110}, {70, 0, 160}, {0, 0, 200}}));
 
-    // 4: the partner waits ahead; the ending places the pair and the heart.
+    // 4: the partner waits by the goal; the ending places the pair and the heart, then shows the
+    // family by the cave.
     GameObject& l4 = level_root(s, all, out, 4, 125);
-    animal(s, "Partner", l4, {0, 0, 120}, "family");
+    GameObject& partner = animal(s, "Partner", l4, {0, 0, 120}, "family");
+    s.create("Nameplate", &partner);
     at(s, "TigerPosition", l4, {2, 0, 150});
     at(s, "HeartPosition", l4, {0, 3, 150});
-    hidden(s, "Heart", &l4);
-    hidden(s, "CameraSize", &l4);
+    at(s, "Heart", l4, {0, 3, 118}).add_component<eng::Animator>().set_enabled(false);
+    ending_camera(s, "CameraSize", l4, {0, 6, 140});
     hidden(s, "FamilyCaveCut", &l4);
 
-    // 5: the family by the start, the rhino a little way off.
+    // 5: the family by the start, the rhino 40 ahead and a buffalo off to the side.
     GameObject& l5 = level_root(s, all, out, 5, 200);
     GameObject& family = s.create("Family", &l5);
     animal(s, "Member0", family, {-6, 0, 10}, "family");
     animal(s, "Member1", family, {-9, 0, 12}, "family");
     out.rhino = &animal(s, "Rhino", l5, {0, 0, 40}, "rhino");
+    prey<cattle_controller_2>(s, "Buffalo", l5, {40, 0, 60}, 1.5f);
 
     // 6: the cub follows the player to the cave.
     GameObject& l6 = level_root(s, all, out, 6, 200);
     animal(s, "Cub", l6, {-2.6f, 0, 0}, "family");
     hidden(s, "CaveCutscene", &l6);
-    hidden(s, "CaveCamera", &l6);
+    ending_camera(s, "CaveCamera", l6, {0, 8, 190});
 
-    // 7: three prey in the jungle; each leaves meat, the third starts the eating ending.
+    // 7: three prey in the jungle; the last of them to fall ends the hunt. A wild horse runs in
+    // the background out of the hunt.
     GameObject& l7 = level_root(s, all, out, 7, 220);
-    animal(s, "Sheep", l7, {0, 0, 40});
-    path(s, "SheepPath", l7, {{0, 0, 40}, {15, 0, 70}, {0, 0, 100}});
-    animal(s, "Cattle", l7, {30, 0, 60});
-    animal(s, "Horse", l7, {-30, 0, 80});
-    path(s, "HorsePath", l7, {{-30, 0, 80}, {-50, 0, 120}, {-30, 0, 160}});
+    auto& sheep =
+        runner<sheep_controller_8>(s, "Sheep", l7, {{0, 0, 40}, {15, 0, 70}, {0, 0, 100}}, 1.2f);
+    auto& cattle = prey<cattle_controller>(s, "Cattle", l7, {30, 0, 60}, 1.5f);
+    auto& horse =
+        runner<horse_mover>(s, "Horse", l7, {{-30, 0, 80}, {-50, 0, 120}, {-30, 0, 160}}, 1.5f);
+    sheep.level8 = cattle.level8 = horse.level8 = true;
+    sheep.horse8 = cattle.horse8 = horse.game_object();
+    sheep.cattle8 = horse.cattle8 = cattle.game_object();
+    cattle.sheep8 = horse.sheep8 = sheep.game_object();
+    runner<horse_mover_random>(s, "WildHorse", l7,
+                               {{60, 0, 100}, {80, 0, 140}, {60, 0, 180}, {80, 0, 220}}, 1.5f);
     hidden(s, "Meat", &l7);
-    hidden(s, "EatCamera", &l7);
+    ending_camera(s, "EatCamera", l7, {0, 8, 210});
     hidden(s, "EatCutscene", &l7);
 
     // 8: two rivals race to the goal 120 ahead, 11 s for the player, on paths of 266 that take
@@ -221,16 +281,70 @@ Levels levels(Scene& s) {
         rival->set_tag("race");
         walking_body(*rival);
     }
-    path(s, "Rival1Path", l8, {{6, 0, 0}, {60, 0, 40}, {-60, 0, 80}, {0, 0, 120}});
-    path(s, "Rival2Path", l8, {{-6, 0, 0}, {-60, 0, 40}, {60, 0, 80}, {0, 0, 120}});
+    follow<tiger_race_9>(*out.rival1, path(s, "Rival1Path", l8,
+                                           {{6, 0, 0}, {60, 0, 40}, {-60, 0, 80}, {0, 0, 120}}));
+    follow<tiger_race_9>(*out.rival2, path(s, "Rival2Path", l8,
+                                           {{-6, 0, 0}, {-60, 0, 40}, {60, 0, 80}, {0, 0, 120}}));
 
     // 9: four wild pigs; the level ends when all are gone.
     GameObject& l9 = level_root(s, all, out, 9, 200);
     GameObject& pigs = s.create("Pigs", &l9);
+    auto& watcher = s.create("PigWatcher", &l9).add_component<level10winer>();
+    eng::Ref<GameObject> level10winer::*slots[] = {&level10winer::pig1, &level10winer::pig2,
+                                                   &level10winer::pig3, &level10winer::pig4};
     const Vec3 pig_spots[] = {{20, 0, 40}, {-20, 0, 60}, {25, 0, 90}, {-25, 0, 110}};
-    for (int i = 0; i < 4; ++i) animal(s, "Pig" + std::to_string(i + 1), pigs, pig_spots[i]);
-    s.create("PigWatcher", &l9);
+    for (int i = 0; i < 4; ++i)
+        watcher.*slots[i] =
+            prey<pig_controller>(s, "Pig" + std::to_string(i + 1), pigs, pig_spots[i], 1)
+                .game_object();
     return out;
+}
+
+GameObject* child(GameObject& root, std::string_view path) {
+    eng::Transform* t = root.transform().find(path);
+    return t ? &t->game_object() : nullptr;
+}
+
+// The rhino strikes the player's damage meter and counts the attack button's hits on its own.
+void rhino(Scene& s, GameObject& o, GameObject& player, eng::Slider& damage) {
+    auto& r = o.add_component<rinocontroller>();
+    o.add_component<eng::AudioSource>();
+    r.clip = eng::make_clip("rhino_groan", 2);
+    r.animator = o.get_component<eng::Animator>();
+    r.player = player;
+    r.player_Health = damage;
+    r.particles = hidden(s, "RhinoDust", o.parent());
+    auto& hits = s.create("HitMeter", &o).add_component<eng::Slider>();
+    hits.max_value = 100;
+    hits.interactable = false;
+    r.slider = hits;
+}
+
+// The goals share the ending's screen pieces; each level's goal gets that level's cast.
+void wire_goals(const Levels& lv, GameObject& fade, GameObject& main_camera, GameObject& controls,
+                GameObject& pointer, GameObject& minimap) {
+    for (final_trigger* goal : lv.goals) {
+        goal->fadePanel = fade;
+        goal->mainCamera = main_camera;
+        goal->controlls = controls;
+        goal->pointer = pointer;
+        goal->miniMap = minimap;
+    }
+    lv.goals[3]->racetiger = lv.racer;
+    final_trigger& partner = *lv.goals[4];
+    GameObject& l4 = *lv.roots[4];
+    partner.tigerPosition = child(l4, "TigerPosition");
+    partner.heartPosition = child(l4, "HeartPosition");
+    partner.tiger = child(l4, "Partner");
+    partner.heart = child(l4, "Heart");
+    partner.camera_Size = child(l4, "CameraSize");
+    partner.familycaveCut = child(l4, "FamilyCaveCut");
+    lv.goals[6]->cavecutscene = child(*lv.roots[6], "CaveCutscene");
+    lv.goals[6]->caveCamera = child(*lv.roots[6], "CaveCamera");
+    lv.goals[7]->camera_eat_8 = child(*lv.roots[7], "EatCamera");
+    lv.goals[7]->eat_cut_8 = child(*lv.roots[7], "EatCutscene");
+    lv.goals[8]->tiger1 = lv.rival1;
+    lv.goals[8]->tiger2 = lv.rival2;
 }
 
 eng::ClipRef narration(int level) {
@@ -249,7 +363,11 @@ void build_story(Scene& s) {
     // The player wears the menu's skin on its body; the coat toggle recolours the same body. The
     // level manager moves it to the shown level's spawn point.
     gm.allMaterials = skin_materials();
-    eng::Renderer& body = cheetah_player(s, gm.allMaterials[0], {}).body;
+    PlayerRig rig = cheetah_player(s, gm.allMaterials[0], {});
+    eng::Renderer& body = rig.body;
+    auto& hold = rig.player.add_component<Player_movement_controller>();
+    hold.animator = rig.player.get_component<eng::Animator>();
+    hold.rb = rig.player.get_component<eng::Rigidbody>();
     gm.playerSkins = body;
     gm.tiger_skin = body;
     gm.brown = eng::make_material("coat_brown", eng::make_texture("cheetah_brown"));
@@ -297,7 +415,13 @@ void build_story(Scene& s) {
 
     // Effects and cutscene objects the level endings show.
     GameObject& orbit = hidden(s, "RotateCameraPlayer", nullptr);
-    s.create("RotateCamera", &orbit).add_component<eng::Camera>().depth = 2;
+    GameObject& orbit_camera = s.create("RotateCamera", &orbit);
+    orbit_camera.add_component<eng::Camera>().depth = 2;
+    orbit_camera.transform().set_local_position({0, 6, -12});
+    auto& orbiting = orbit.add_component<camerarotationPlayer>();
+    orbiting.rotateCamera = orbit_camera;
+    orbiting.player = rig.player;
+    orbiting.cmBrain = s.find("MainCamera");
     gm.rotatecameraPlayer = orbit;
     gm.winParticles = hidden(s, "WinParticles", nullptr);
     gm.checkPointsParticles = hidden(s, "CheckPointsParticles", nullptr);
@@ -319,9 +443,17 @@ void build_story(Scene& s) {
     health_icon.add_component<eng::Image>().sprite = eng::make_sprite("heart");
     gm.health_Icon = health_icon;
     wire(button(s, "PauseButton", hud, "Pause"), gm, "Pause");
+    // The controller takes the press first, so the animals' kill tests see the attack playing.
     GameObject& attack = s.create("AttackButton", &hud);
     attack.add_component<eng::Text>().text = "Attack";
-    attack.add_component<eng::EventTrigger>();
+    auto& attack_trigger = attack.add_component<eng::EventTrigger>();
+    auto& controller = *rig.player.get_component<svc::AnimalController>();
+    attack_trigger.pointer_down = {{eng::Ref<eng::Behaviour>(&controller), "attack_press", {}},
+                                   {eng::Ref<eng::Behaviour>(&hold), "Attack", 1},
+                                   {eng::Ref<eng::Behaviour>(&gm), "AttackController", 1}};
+    attack_trigger.pointer_up = {{eng::Ref<eng::Behaviour>(&controller), "attack_release", {}},
+                                 {eng::Ref<eng::Behaviour>(&hold), "Attack", 0},
+                                 {eng::Ref<eng::Behaviour>(&gm), "AttackController", 0}};
     eng::Button& coat = button(s, "CoatButton", hud, "Coat");
     gm.white_b = eng::make_sprite("coat_white");
     gm.brown_b = eng::make_sprite("coat_brown");
@@ -407,6 +539,12 @@ void build_story(Scene& s) {
     gm._modepanel = panel(s, "ModePanel", canvas, false);
     gm._skipPanel = panel(s, "SkipPanel", canvas, false);
     gm._fadePanel = panel(s, "FadePanel", canvas, false);
+    // The on-screen pointer towards the goal, taken away by the scripted endings.
+    GameObject& pointer = s.create("Pointer", &canvas);
+    pointer.add_component<eng::Image>().sprite = eng::make_sprite("pointer");
+    wire_goals(lv, *gm._fadePanel, *s.find("MainCamera"), controls, pointer, minimap);
+    rhino(s, *lv.rhino, rig.player, damage);
+
     GameObject& no_internet = panel(s, "NoInternet", canvas, false);
     label(s, "Message", no_internet, "No internet connection");
     gm._nointernet = no_internet;

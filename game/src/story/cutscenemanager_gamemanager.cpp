@@ -8,6 +8,7 @@
 #include "engine/rendering.hpp"
 #include "game/show.hpp"
 #include "game/story/gamemanager_porani.hpp"
+#include "game/story/waypoints.hpp"
 
 namespace {
 
@@ -33,9 +34,10 @@ void set_animator(const eng::Ref<eng::GameObject>& o, bool on) {
     if (auto* animator = o->get_component<eng::Animator>()) animator->set_enabled(on);
 }
 
-// Holds an animal still during the intro, or lets it go. Its path follower is switched with its
-// animator once the animals walk their paths.
+// Holds an animal still during the intro, or lets it go: its path follower and its animator.
 void hold_still(const eng::Ref<eng::GameObject>& animal, bool still) {
+    if (!animal) return;
+    for (auto* follower : animal->get_components<path_follower>()) follower->set_enabled(!still);
     set_animator(animal, !still);
 }
 

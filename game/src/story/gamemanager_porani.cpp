@@ -11,6 +11,8 @@
 #include "game/show.hpp"
 #include "game/skins.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
+#include "game/story/rinocontroller.hpp"
+#include "game/story/story_prey.hpp"
 #include "game/story/texttyper.hpp"
 
 namespace {
@@ -65,6 +67,24 @@ std::string number(float v) {
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     return std::string(buf, r.ptr);
+}
+
+template <class T>
+void gather(std::vector<eng::Ref<T>>& list) {
+    list.clear();
+    for (T* found : eng::find_objects_of_type<T>()) list.emplace_back(found);
+}
+
+// Animals destroyed since the lists were gathered read null and are passed over.
+template <class T>
+void strike(const std::vector<eng::Ref<T>>& list, bool check) {
+    for (const auto& animal : list)
+        if (animal) animal->checkbool(check);
+}
+
+void set_camera(const eng::Ref<eng::GameObject>& o, bool on) {
+    if (!o) return;
+    if (auto* camera = o->get_component<eng::Camera>()) camera->set_enabled(on);
 }
 
 eng::Preferences& prefs() {
@@ -181,7 +201,37 @@ void gamemanager_porani::OK_Objective() {
 }
 
 void gamemanager_porani::AnimalForAttacks() {
-    // The story animals that the attack button reaches are gathered here once they exist.
+    gather(sheep_controller_3);
+    gather(sheep_controller_8);
+    gather(cattle_controller);
+    gather(cattle_controller_2);
+    gather(horse_mover);
+    gather(pig_controller);
+    gather(rinocontroller);
+}
+
+void gamemanager_porani::AttackController(bool check) {
+    strike(sheep_controller_3, check);
+    strike(sheep_controller_8, check);
+    strike(cattle_controller, check);
+    strike(cattle_controller_2, check);
+    strike(horse_mover, check);
+    strike(pig_controller, check);
+    strike(rinocontroller, check);
+}
+
+void gamemanager_porani::goat_cutscene() {
+    start_routine("got", got());
+}
+
+// Real time, as the win it comes with starts at the same moment and pauses nothing before it.
+eng::Routine gamemanager_porani::got() {
+    co_await eng::wait_real_seconds(2.5);
+    set_camera(mainCamera, false);
+    show(goatCutscene, true);
+    show(player, false);
+    panels_off();
+    show(minimap, false);
 }
 
 // ---------------------------------------------------------------- the run
@@ -344,6 +394,8 @@ const eng::MethodTable& gamemanager_porani::methods() const {
         {"Resume", &gamemanager_porani::Resume},
         {"Button_Sounds_Play", &gamemanager_porani::Button_Sounds_Play},
         {"Interstial_AD", &gamemanager_porani::Interstial_AD},
+        {"AttackController", &gamemanager_porani::attack_binding},
+        {"goat_cutscene", &gamemanager_porani::goat_cutscene},
     });
     return t;
 }

@@ -12,6 +12,13 @@
 #include "game/ads/Ads_Manager.hpp"
 
 class cutscenemanager_gamemanager;
+class sheep_controller_3;
+class sheep_controller_8;
+class cattle_controller;
+class cattle_controller_2;
+class horse_mover;
+class pig_controller;
+class rinocontroller;
 
 class gamemanager_porani : public eng::Behaviour {
   public:
@@ -21,6 +28,15 @@ class gamemanager_porani : public eng::Behaviour {
 
     eng::Ref<Ads_Manager> mediation;
     eng::Ref<eng::GameObject> _nointernet;
+    // The animals the attack button reaches, gathered by AnimalForAttacks. The story scene's
+    // wanderers join them once the wandering animal exists.
+    std::vector<eng::Ref<::sheep_controller_3>> sheep_controller_3;
+    std::vector<eng::Ref<::sheep_controller_8>> sheep_controller_8;
+    std::vector<eng::Ref<::cattle_controller>> cattle_controller;
+    std::vector<eng::Ref<::cattle_controller_2>> cattle_controller_2;
+    std::vector<eng::Ref<::horse_mover>> horse_mover;
+    std::vector<eng::Ref<::pig_controller>> pig_controller;
+    std::vector<eng::Ref<::rinocontroller>> rinocontroller;
     bool level3 = false;
     bool level6 = false;
     bool time = false;
@@ -112,6 +128,13 @@ class gamemanager_porani : public eng::Behaviour {
     void Button_Sounds_Play();
     void Interstial_AD();
 
+    // The attack button's press (true) and release (false), passed to every listed animal.
+    void AttackController(bool check);
+    void goat_cutscene();
+
+    // The level has shown its win sequence or its fail panel: nothing else ends it.
+    bool level_ended() const { return win_started_ || failed_; }
+
     const eng::MethodTable& methods() const override;
 
     // The stored level when it is one of the story's levels, else -1.
@@ -122,6 +145,8 @@ class gamemanager_porani : public eng::Behaviour {
     void store_next_level();
     void go_home(bool next_level);
     void play_button_sound();
+    void attack_binding(int pressed) { AttackController(pressed != 0); }
+    eng::Routine got();
     // A level ends once: after the win has begun nothing fails it, after the fail panel no win
     // pays.
     bool win_started_ = false;
