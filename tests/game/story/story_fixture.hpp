@@ -4,6 +4,7 @@
 // way the real scene wires them. Registered third, after a start and a menu stand-in, so the
 // story's "home" (its build index minus one) lands in the menu.
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,9 @@ class StoryTest : public test::EngineTest {
     std::vector<eng::SpriteRef> countdownPictures;
     std::vector<eng::ClipRef> countdownSounds;
 
+    // Adds a test's own animals and objects to the scene, after the rest is built and wired.
+    std::function<void(Scene&)> cast;
+
     // Loads the story scene at the stored level and runs its first frame (the set-up).
     void play(int level) {
         engine.prefs().set_int("nowlevel", level);
@@ -73,12 +77,13 @@ class StoryTest : public test::EngineTest {
 
     int stored_level() { return engine.prefs().get_int("nowlevel", -100); }
 
-  private:
-    GameObject* hidden(Scene& s, const std::string& name, GameObject* parent) {
+    static GameObject* hidden(Scene& s, const std::string& name, GameObject* parent) {
         auto& o = s.create(name, parent);
         o.set_active(false);
         return &o;
     }
+
+  private:
     eng::Text* label(Scene& s, const std::string& name, GameObject* parent) {
         return &s.create(name, parent).add_component<eng::Text>();
     }
@@ -227,6 +232,7 @@ class StoryTest : public test::EngineTest {
         cm->tiger_1 = rival1;
         cm->tiger_2 = rival2;
         cm->image321 = countdown;
+        if (cast) cast(s);
     }
 };
 

@@ -1,0 +1,335 @@
+// The story prey and the rhino: the kill test every kind shares, and the deaths that end levels.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+
+#include "engine/animation.hpp"
+#include "engine/log.hpp"
+#include "engine/physics.hpp"
+#include "engine/time.hpp"
+#include "engine/ui.hpp"
+#include "game/story/final_trigger.hpp"
+#include "game/story/rinocontroller.hpp"
+#include "game/story/story_prey.hpp"
+#include "story_fixture.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace {
+
+using eng::GameObject;
+using eng::Vec3;
+
+constexpr int kFramesPerSecond = 64;
+
+// One animal of a kind at the origin and the player on the x axis.
+class KillTest : public test::EngineTest {
+  protected:
+    GameObject* player = nullptr;
+    GameObject* animal = nullptr;
+    eng::Behaviour* kind = nullptr;
+    eng::Slider* hits = nullptr;
+    int builds_ = 0;
+
+    void build(const std::function<eng::Behaviour&(GameObject&)>& add) {
+        load(
+            [&, this](eng::Scene& s) {
+                player = &s.create("Player");
+                player->set_tag("Animal");
+                player->transform().set_position({1000, 0, 0});
+                animal = &s.create("Animal");
+                animal->add_component<eng::Animator>();
+                kind = &add(*animal);
+                if (auto* rhino = dynamic_cast<rinocontroller*>(kind)) {
+                    hits = &s.create("Hits").add_component<eng::Slider>();
+                    hits->max_value = 100;
+                    rhino->slider = hits;
+                    rhino->player = player;
+                    rhino->animator = animal->get_component<eng::Animator>();
+                }
+            },
+            "kill" + std::to_string(builds_++));
+        // The kill tests refuse blows in the game's first seconds.
+        frames(3 * kFramesPerSecond + 1);
+    }
+
+    void strike(bool pressed) {
+        if (auto* prey = dynamic_cast<story_prey*>(kind)) prey->checkbool(pressed);
+        if (auto* rhino = dynamic_cast<rinocontroller*>(kind)) rhino->checkbool(pressed);
+    }
+
+    bool struck() const {
+        if (dynamic_cast<rinocontroller*>(kind)) return hits->value() > 0;
+        return animal->get_component<eng::Animator>()->get_bool("die");
+    }
+};
+
+template <class T>
+eng::Behaviour& add(GameObject& o) {
+    return o.add_component<T>();
+}
+
+// Strictly nearer than the kind's radius kills, on a press only; exactly at it does not.
+TEST_F(KillTest, OnlyAPressNearerThanTheKillRadiusStrikes) {
+    struct Kind {
+        const char* name;
+        float radius;
+        eng::Behaviour& (*add)(GameObject&);
+    };
+    const Kind kinds[] = {
+        {"cattle_controller", 8, &add<cattle_controller>},
+        {"cattle_controller_2", 8, &add<cattle_controller_2>},
+        {"horse_mover", 6, &add<horse_mover>},
+        {"horse_mover_random", 2.75f, &add<horse_mover_random>},
+        {"pig_controller", 5.5f, &add<pig_controller>},
+        {"sheep_controller_3", 5, &add<sheep_controller_3>},
+        {"sheep_controller_8", 5, &add<sheep_controller_8>},
+        {"rinocontroller", 8.3f, &add<rinocontroller>},
+    };
+    for (const Kind& k : kinds) {
+        build(k.add);
+        player->transform().set_position({0, 0, 0});
+        strike(false);
+        EXPECT_FALSE(struck()) << k.name << ": a release";
+        player->transform().set_position({k.radius, 0, 0});
+        strike(true);
+        EXPECT_FALSE(struck()) << k.name << ": at the radius";
+        player->transform().set_position({k.radius - 0.01f, 0, 0});
+        strike(true);
+        EXPECT_TRUE(struck()) << k.name << ": just inside";
+    }
+}
+
+// A killed prey is hidden (or, the background horse, destroyed) after its death wait, and a
+// second press while it dies does not put that off.
+TEST_F(KillTest, AKilledPreyGoesAfterItsDeathWaitHoweverOftenItIsStruck) {
+    struct Kind {
+        const char* name;
+        float wait;
+        bool destroyed;
+        eng::Behaviour& (*add)(GameObject&);
+    };
+    const Kind kinds[] = {
+        {"cattle_controller", 2, false, &add<cattle_controller>},
+        {"sheep_controller_8", 3.5f, false, &add<sheep_controller_8>},
+        {"horse_mover_random", 8, true, &add<horse_mover_random>},
+    };
+    for (const Kind& k : kinds) {
+        build(k.add);
+        player->transform().set_position({1, 0, 0});
+        strike(true);
+        frames(kFramesPerSecond);
+        strike(true);
+        const int due = static_cast<int>(k.wait * kFramesPerSecond);
+        frames(due - kFramesPerSecond - 1);
+        EXPECT_TRUE(animal->active_self()) << k.name;
+        eng::Ref<GameObject> left = animal;
+        frames(2);
+        EXPECT_EQ(!left, k.destroyed) << k.name;
+        if (left) {
+            EXPECT_FALSE(animal->active_self()) << k.name;
+        }
+    }
+}
+
+// Two hits count only 2 s of game time apart; the second fills the meter, and the rhino goes
+// 3 s later.
+TEST_F(KillTest, TheRhinoCountsHitsTwoSecondsApartAndDiesOfTheSecond) {
+    for (float apart : {1.0f, 2.0f}) {
+        build(&add<rinocontroller>);
+        player->transform().set_position({0, 0, 8});
+        strike(true);
+        frames(static_cast<int>(apart * kFramesPerSecond));
+        strike(true);
+        EXPECT_EQ(hits->value(), apart >= 2 ? 100 : 50) << apart;
+        if (apart < 2) continue;
+        frames(3 * kFramesPerSecond);
+        EXPECT_TRUE(animal->active_self());
+        frames(2);
+        EXPECT_FALSE(animal->active_self());
+    }
+}
+
+// The rhino's blows count real time: a pause does not hold them.
+TEST_F(KillTest, TheRhinoStrikesEveryFourSecondsEvenInAPause) {
+    build(&add<rinocontroller>);
+    auto& meter = animal->add_component<eng::Slider>();
+    meter.max_value = 100;
+    static_cast<rinocontroller*>(kind)->player_Health = meter;
+    player->transform().set_position({0, 0, 8.5f});
+    eng::Time::set_time_scale(0);
+    frames(3 * kFramesPerSecond - 2);
+    EXPECT_EQ(meter.value(), 0);
+    frames(3);
+    EXPECT_EQ(meter.value(), 10);
+    // The next blow starts once this one has ended, 1 s after its stroke.
+    frames(4 * kFramesPerSecond + 4);
+    EXPECT_EQ(meter.value(), 20);
+    eng::Time::set_time_scale(1);
+}
+
+// ---------------------------------------------------------------- deaths that end levels
+
+using story_test::StoryTest;
+
+class LevelEndTest : public StoryTest {
+  protected:
+    // Moves the player next to `o`, strikes and lets go, then takes the player far away.
+    void kill(GameObject& o) {
+        player->transform().set_position(o.transform().position() + Vec3(1, 0, 0));
+        gm->AttackController(true);
+        gm->AttackController(false);
+        player->transform().set_position({0, 0, -5000});
+    }
+    void run_a_while() {
+        confirm_panels();
+        player->transform().set_position({0, 0, -5000});
+        frames(3 * kFramesPerSecond + 1);
+    }
+    int coins() { return engine.prefs().get_int("Coins", 0); }
+};
+
+// The jungle hunt is won once, at the third prey's end, whatever the order of the kills.
+TEST_F(LevelEndTest, TheJungleHuntIsWonOnceInAnyKillOrder) {
+    std::array<GameObject*, 3> prey{};
+    cast = [&](eng::Scene& s) {
+        auto& sheep = s.create("Sheep", levels[7]).add_component<sheep_controller_8>();
+        auto& cattle = s.create("Cattle", levels[7]).add_component<cattle_controller>();
+        auto& horse = s.create("Horse", levels[7]).add_component<horse_mover>();
+        prey = {&sheep.game_object(), &cattle.game_object(), &horse.game_object()};
+        for (int i = 0; i < 3; ++i) {
+            prey[i]->add_component<eng::Animator>();
+            prey[i]->transform().set_position({100.0f * i, 0, 0});
+        }
+        sheep.level8 = cattle.level8 = horse.level8 = true;
+        sheep.horse8 = cattle.horse8 = horse.game_object();
+        sheep.cattle8 = horse.cattle8 = cattle.game_object();
+        cattle.sheep8 = horse.sheep8 = sheep.game_object();
+    };
+    std::array<int, 3> order{0, 1, 2};
+    do {
+        engine.prefs().set_int("Coins", 0);
+        eng::log::clear();
+        play(7);
+        run_a_while();
+        kill(*prey[order[0]]);
+        kill(*prey[order[1]]);
+        frames(4 * kFramesPerSecond);
+        EXPECT_FALSE(orbit->active_self());
+        kill(*prey[order[2]]);
+        frames(4 * kFramesPerSecond);
+        EXPECT_TRUE(orbit->active_self());
+        frames(4 * kFramesPerSecond);
+        EXPECT_TRUE(winPanel->active_self());
+        eng::Time::set_time_scale(1);
+        frames(10 * kFramesPerSecond);
+        EXPECT_EQ(coins(), 100) << order[0] << order[1] << order[2];
+        EXPECT_EQ(eng::log::count("The level is already won; another win is ignored."), 0u);
+    } while (std::next_permutation(order.begin(), order.end()));
+}
+
+// The last level: its watcher starts the win once, in the frame the fourth pig is gone; each pig
+// counts only itself.
+TEST_F(LevelEndTest, TheLastLevelIsWonOnceHoweverManyFramesPass) {
+    std::array<pig_controller*, 4> pigs{};
+    level10winer* watcher = nullptr;
+    cast = [&](eng::Scene& s) {
+        watcher = &s.create("PigWatcher", levels[9]).add_component<level10winer>();
+        eng::Ref<GameObject> level10winer::*slots[] = {&level10winer::pig1, &level10winer::pig2,
+                                                       &level10winer::pig3, &level10winer::pig4};
+        for (int i = 0; i < 4; ++i) {
+            GameObject& o = s.create("Pig" + std::to_string(i + 1), levels[9]);
+            o.add_component<eng::Animator>();
+            o.transform().set_position({0, 0, 50.0f * i});
+            pigs[i] = &o.add_component<pig_controller>();
+            watcher->*slots[i] = o;
+        }
+    };
+    play(9);
+    run_a_while();
+    for (int i = 0; i < 3; ++i) kill(pigs[i]->game_object());
+    kill(pigs[3]->game_object());
+    frames(2 * kFramesPerSecond - 1);
+    EXPECT_FALSE(watcher->win);
+    frames(2);
+    EXPECT_TRUE(watcher->win);
+    EXPECT_TRUE(orbit->active_self());
+    for (int round = 0; round < 3; ++round) {
+        eng::Time::set_time_scale(1);
+        frames(20 * kFramesPerSecond);
+    }
+    EXPECT_TRUE(winPanel->active_self());
+    EXPECT_EQ(coins(), 100);
+    EXPECT_EQ(eng::log::count("The level is already won; another win is ignored."), 0u);
+    for (auto* pig : pigs) EXPECT_EQ(pig->count, 1);
+}
+
+// The goal's cave ending runs on real time through a pause; the win it starts waits for the game
+// to run again. A second entry into the goal starts nothing more.
+TEST_F(LevelEndTest, TheCaveEndingGoesOnUnderAPauseAndTheWinWaitsForTheGame) {
+    final_trigger* goal = nullptr;
+    GameObject *cave = nullptr, *caveCamera = nullptr, *fade = nullptr;
+    eng::SphereCollider* body = nullptr;
+    cast = [&](eng::Scene& s) {
+        body = &player->add_component<eng::SphereCollider>();
+        GameObject& g = s.create("Goal", levels[6]);
+        s.create("Marker", &g);
+        goal = &g.add_component<final_trigger>();
+        cave = hidden(s, "CaveCutscene", levels[6]);
+        caveCamera = &s.create("CaveCamera", levels[6]);
+        caveCamera->add_component<eng::Camera>().set_enabled(false);
+        fade = hidden(s, "Fade", nullptr);
+        goal->cavecutscene = cave;
+        goal->caveCamera = caveCamera;
+        goal->fadePanel = fade;
+        goal->mainCamera = mainCamera;
+        goal->controlls = offscreen;
+        goal->miniMap = minimap;
+    };
+    play(6);
+    confirm_panels();
+    frames(10);
+    goal->on_trigger_enter(*body);
+    gm->Pause();
+    goal->on_trigger_enter(*body);
+    frames(6 * kFramesPerSecond);
+    EXPECT_TRUE(cave->active_self());
+    EXPECT_FALSE(player->active_self());
+    EXPECT_TRUE(caveCamera->get_component<eng::Camera>()->enabled());
+    EXPECT_FALSE(mainView->enabled());
+    EXPECT_TRUE(orbit->active_self());  // the win has begun
+    EXPECT_FALSE(winPanel->active_self());
+    gm->Resume();
+    frames(83);
+    EXPECT_FALSE(winPanel->active_self());
+    frames(1);
+    EXPECT_TRUE(winPanel->active_self());
+    EXPECT_EQ(coins(), 100);
+    EXPECT_EQ(eng::log::count("The level is already won; another win is ignored."), 0u);
+}
+
+// The eating ending starts only while the level is open: not after a win.
+TEST_F(LevelEndTest, TheEatingEndingNeverStartsOnceTheLevelHasEnded) {
+    final_trigger* goal = nullptr;
+    GameObject* eat = nullptr;
+    cast = [&](eng::Scene& s) {
+        GameObject& g = s.create("Goal", levels[7]);
+        goal = &g.add_component<final_trigger>();
+        eat = hidden(s, "EatCutscene", levels[7]);
+        goal->eat_cut_8 = eat;
+    };
+    play(7);
+    confirm_panels();
+    frames(1);
+    gm->Level_Win(0);
+    goal->level_8();
+    frames(10 * kFramesPerSecond);
+    EXPECT_FALSE(eat->active_self());
+    EXPECT_TRUE(player->active_self());
+    EXPECT_TRUE(
+        eng::log::contains("The level has already ended; the eating ending does not start."));
+}
+
+}  // namespace
