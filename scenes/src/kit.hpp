@@ -44,6 +44,26 @@ inline eng::Button& wire(eng::Button& b, eng::Behaviour& target, std::string met
     return b;
 }
 
+// A button that also switches objects off, as a notice's close button does: the scene's own
+// wiring, like a binding, tied to the button so it is never called once the button is gone.
+inline eng::Button& hides(eng::Button& b, std::initializer_list<eng::GameObject*> objects) {
+    std::vector<eng::Ref<eng::GameObject>> refs;
+    for (auto* o : objects) refs.emplace_back(*o);
+    b.add_listener(b, [refs] {
+        for (const auto& r : refs)
+            if (r) r->set_active(false);
+    });
+    return b;
+}
+
+// A button that also switches an object on, as the button that opens a dialog does.
+inline eng::Button& shows(eng::Button& b, eng::GameObject& object) {
+    b.add_listener(b, [r = eng::Ref<eng::GameObject>(object)] {
+        if (r) r->set_active(true);
+    });
+    return b;
+}
+
 // A panel object; hidden panels are switched off before the scene goes live.
 inline eng::GameObject& panel(eng::Scene& s, std::string name, eng::GameObject& parent,
                               bool shown) {

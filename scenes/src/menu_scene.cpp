@@ -2,9 +2,13 @@
 // buttons, the loading panel, and the character, rate-us and exit panels.
 #include <string>
 
+#include "engine/animation.hpp"
 #include "engine/audio.hpp"
+#include "engine/rendering.hpp"
 #include "game/menu/Loading.hpp"
+#include "game/menu/freecash.hpp"
 #include "game/menu/main_manager.hpp"
+#include "game/menu/selectionRotaion.hpp"
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
 
@@ -51,58 +55,106 @@ void level_buttons(eng::Scene& s, eng::GameObject& p, main_manager& mgr) {
     }
 }
 
-// The character panel and the preview it shows. Their behaviour comes later; the lock overlay
-// and the buy and try buttons start hidden, since the panel opens on the free skin.
+// The character panel and the preview it shows. The lock overlay and the buy and try buttons
+// start hidden, since the panel opens on the free skin.
 void character_panel(eng::Scene& s, eng::GameObject& p, eng::GameObject& main_panel,
                      main_manager& mgr) {
-    // The preview stands in the world, not on the canvas.
+    // The preview stands in the world, not on the canvas, turning on its holder.
     eng::GameObject& holder = s.create("PlayerHolder");
-    s.create("Player", &holder);
-    s.create("CheetahSkeleton", &holder).add_component<eng::AudioSource>();
+    holder.add_component<selectionRotaion>();
+    eng::GameObject& model = s.create("Player", &holder);
+    auto& skin = model.add_component<eng::Renderer>();
+    mgr.totalMaterials = skin_materials();
+    skin.set_shared_material(mgr.totalMaterials.front());
+    eng::GameObject& skeleton = s.create("CheetahSkeleton", &holder);
+    skeleton.add_component<eng::Animation>().clip = eng::make_animation_clip("cheetah_pose", 1.5f);
+    skeleton.add_component<eng::AudioSource>().clip = eng::make_clip("cheetah_growl", 1.2f);
     eng::GameObject& effects = s.create("Effects", &holder);
     holder.set_active(false);
-    s.create("PlayerSelectionEnv").set_active(false);
+    eng::GameObject& env = s.create("PlayerSelectionEnv");
+    env.set_active(false);
 
     label(s, "Title", p, "Choose your cheetah");
     eng::GameObject& skins = s.create("Skins", &p);
     eng::GameObject& specs = s.create("Specifications", &p);
     for (int i = 0; i < main_manager::kSkinCount; ++i) {
         const std::string n = std::to_string(i);
-        button(s, "Skin" + n, skins, "Skin " + std::to_string(i + 1));
-        hide(label(s, "Spec" + n, specs, "Skin " + std::to_string(i + 1) + ": speed and strength"));
-        panel(s, "Effect" + n, effects, false);
+        wire(button(s, "Skin" + n, skins, "Skin " + std::to_string(i + 1)), mgr,
+             "ShowCharacter_ForButton", i);
+        eng::Text& spec =
+            label(s, "Spec" + n, specs, "Skin " + std::to_string(i + 1) + ": speed and strength");
+        // The panel opens on skin 0 with its own specification and effect shown.
+        if (i != 0) hide(spec);
+        mgr.specifications.emplace_back(spec.game_object());
+        mgr.allParticles.emplace_back(panel(s, "Effect" + n, effects, i == 0));
     }
-    button(s, "PreviousButton", p, "<");
-    button(s, "NextButton", p, ">");
-    button(s, "SelectButton", p, "Select");
-    label(s, "PriceTag", p, "");
-    hide(image(s, "Locked", p, "lock"));
-    hide(button(s, "BuyButton", p, "Buy"));
-    hide(button(s, "TryForFreeButton", p, "Try for free"));
+    wire(button(s, "PreviousButton", p, "<"), mgr, "PeriviousCharacter");
+    wire(button(s, "NextButton", p, ">"), mgr, "NextCharacter");
+    wire(button(s, "SelectButton", p, "Select"), mgr, "ONSelectButton");
+    eng::Text& price = label(s, "PriceTag", p, "");
+    eng::Image& locked = image(s, "Locked", p, "lock");
+    hide(locked);
+    eng::Button& buy = wire(button(s, "BuyButton", p, "Buy"), mgr, "BuyButton");
+    hide(buy);
+    eng::Button& try_free =
+        wire(button(s, "TryForFreeButton", p, "Try for free"), mgr, "TryForFreeButtonRewarded");
+    hide(try_free);
     wire(button(s, "ContinueButton", p, "Continue"), mgr, "Continue_Button");
     wire(button(s, "BackButton", p, "Back"), mgr, "Back", panel_arg(main_panel));
-    hide(image(s, "Blur", p, "blur"));
+
+    // The notices stay up until their own close buttons, which take the backdrop with them.
+    eng::Image& blur = image(s, "Blur", p, "blur");
+    hide(blur);
     eng::GameObject& no_money = panel(s, "NoMoney", p, false);
     label(s, "Message", no_money, "Not enough coins");
-    button(s, "OkButton", no_money, "OK");
+    wire(button(s, "FreeCoinsButton", no_money, "Watch an ad for 100 coins"),
+         no_money.add_component<freecash>(), "ShowRewardedCoins");
+    hides(button(s, "OkButton", no_money, "OK"), {&no_money, &blur.game_object()});
     eng::GameObject& congrats = panel(s, "Congratulations", p, false);
     label(s, "Message", congrats, "New cheetah unlocked!");
-    button(s, "OkButton", congrats, "OK");
+    hides(button(s, "OkButton", congrats, "OK"), {&congrats, &blur.game_object()});
+
+    mgr.player = model;
+    mgr.playerSkin = skin;
+    mgr.lockedSprite = locked.game_object();
+    mgr.buyButton = buy.game_object();
+    mgr.priceTag = price;
+    mgr.noMoneyImage = no_money;
+    mgr.blur = blur.game_object();
+    mgr.congratulationImage = congrats;
+    mgr.playerSelectionEnv = env;
+    mgr.playerHolder = holder;
+    mgr.tryforFreebutton = try_free.game_object();
+    mgr.cheetahSkelten = skeleton;
 }
 
-// Five stars, all dark until the player picks a rating, and the submit and close buttons.
+// Five stars, all dark until the player picks a rating, and the submit and close buttons. The
+// manager listens to the submit button itself.
 void rate_panel(eng::Scene& s, eng::GameObject& p, main_manager& mgr) {
     label(s, "Title", p, "Enjoying the game? Rate us!");
     for (int i = 1; i <= 5; ++i) {
-        eng::GameObject& star = button(s, "Star" + std::to_string(i), p, "").game_object();
+        eng::Button& b =
+            wire(button(s, "Star" + std::to_string(i), p, ""), mgr, "OnStarButtonClick", i);
+        eng::GameObject& star = b.game_object();
         auto& img = star.add_component<eng::Image>();
         img.sprite = eng::make_sprite("star");
         img.color = {0, 0, 0, 1};
         mgr.button_image.emplace_back(star);
     }
     mgr.rateus_button = button(s, "SubmitButton", p, "Submit");
-    button(s, "CloseButton", p, "Close");
+    wire(button(s, "CloseButton", p, "Close"), mgr, "RateBack");
 }
+
+// Other games of the studio, each button passing its own page.
+struct CrossPromotion {
+    const char* name;
+    const char* label;
+    const char* url;
+};
+constexpr CrossPromotion kCrossPromotions[] = {
+    {"LionFamilyButton", "Lion Family", "https://cheetah-family.example/games/lion-family"},
+    {"WolfFamilyButton", "Wolf Family", "https://cheetah-family.example/games/wolf-family"},
+};
 
 }  // namespace
 
@@ -126,11 +178,15 @@ void build_menu(eng::Scene& s) {
     eng::GameObject& main_panel = panel(s, "_main", canvas, true);
     label(s, "Title", main_panel, "Cheetah Family");
     wire(button(s, "PlayButton", main_panel, "Play"), mgr, "modeselection");
-    button(s, "CharacterButton", main_panel, "Cheetahs");
-    button(s, "FreeCoinsButton", main_panel, "Free coins");
-    button(s, "RateUsButton", main_panel, "Rate us");
-    button(s, "PrivacyButton", main_panel, "Privacy policy");
-    button(s, "MoreAppsButton", main_panel, "More games");
+    wire(button(s, "CharacterButton", main_panel, "Cheetahs"), mgr, "player_Selection");
+    wire(button(s, "FreeCoinsButton", main_panel, "Free coins"), mgr, "ShowRewardedCoins");
+    eng::Button& rate_us =
+        wire(button(s, "RateUsButton", main_panel, "Rate us"), mgr, "Button_Sound_Play");
+    wire(button(s, "PrivacyButton", main_panel, "Privacy policy"), mgr, "Privacy_policy");
+    wire(button(s, "MoreAppsButton", main_panel, "More games"), mgr, "More_Apps");
+    for (const CrossPromotion& c : kCrossPromotions)
+        wire(button(s, c.name, main_panel, c.label), mgr, "cross_promotion_games",
+             std::string(c.url));
     wire(button(s, "ExitButton", main_panel, "Exit"), mgr, "Exit");
 
     eng::GameObject& weather =
@@ -156,6 +212,7 @@ void build_menu(eng::Scene& s) {
 
     eng::GameObject& rate = panel(s, "_rateus", canvas, false);
     rate_panel(s, rate, mgr);
+    shows(rate_us, rate);
 
     eng::GameObject& loading = panel(s, "_loading", canvas, false);
     label(s, "Title", loading, "Loading");

@@ -37,6 +37,8 @@ void main_manager::awake() {
 
 void main_manager::start() {
     find_ads();
+    // Tied to this manager: a submit button that outlives the menu never calls into it.
+    if (rateus_button) rateus_button->add_listener(*this, [this] { OnRateButtonClick(); });
     // First run only: one existing key means an earlier run, and the missing ones read as 0.
     if (!prefs().has_key(kNowLevel) && !prefs().has_key(all_unlocked) && !prefs().has_key(kCoins)) {
         prefs().set_int(kNowLevel, 0);
@@ -207,7 +209,7 @@ void main_manager::Button_Sound_Play() {
 }
 
 void main_manager::CharacterLockPrefes() {
-    for (int i = 0; i < kSkinCount; ++i) {
+    for (int i = 0; i < skin_count(); ++i) {
         const std::string key = "Player" + std::to_string(i);
         if (!prefs().has_key(key)) prefs().set_int(key, 0);
     }
@@ -260,6 +262,27 @@ const eng::MethodTable& main_manager::methods() const {
         {"CharacterLockPrefes", &main_manager::CharacterLockPrefes},
         {"Interstial_AD", &main_manager::Interstial_AD},
         {"InterstialAD_Admob", &main_manager::InterstialAD_Admob},
+        {"player_Selection", &main_manager::player_Selection},
+        {"ShowCharacter", &main_manager::ShowCharacter},
+        {"Applymaterials", &main_manager::Applymaterials},
+        {"ShowCharacter_ForButton", &main_manager::ShowCharacter_ForButton},
+        {"SelectCharacter", &main_manager::SelectCharacter},
+        {"NextCharacter", &main_manager::NextCharacter},
+        {"PeriviousCharacter", &main_manager::PeriviousCharacter},
+        {"LockCharacter", &main_manager::LockCharacter},
+        {"ONSelectButton", &main_manager::ONSelectButton},
+        {"BuyButton", &main_manager::BuyButton},
+        {"TryForFreeButtonRewarded", &main_manager::TryForFreeButtonRewarded},
+        {"TryForFreeButton", &main_manager::TryForFreeButton},
+        {"characterAndParticlesOff", &main_manager::characterAndParticlesOff},
+        {"ShowRewardedCoins", &main_manager::ShowRewardedCoins},
+        {"coins_100", &main_manager::coins_100},
+        {"OnStarButtonClick", &main_manager::OnStarButtonClick},
+        {"OnRateButtonClick", &main_manager::OnRateButtonClick},
+        {"RateBack", &main_manager::RateBack},
+        {"Privacy_policy", &main_manager::Privacy_policy},
+        {"More_Apps", &main_manager::More_Apps},
+        {"cross_promotion_games", &main_manager::cross_promotion_games},
     });
     return t;
 }

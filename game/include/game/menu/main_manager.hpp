@@ -7,6 +7,7 @@
 
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
+#include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 
 class Ads_Manager;
@@ -40,6 +41,29 @@ class main_manager : public eng::Behaviour {
     std::vector<eng::Ref<eng::GameObject>> button_image;
     eng::Ref<eng::Text> cointext;
     std::string all_unlocked;
+
+    // The character panel. Element i of the three lists belongs to skin i, in the order of the
+    // story's and the open world's skin lists, which read the chosen index from "Player".
+    eng::Ref<eng::GameObject> player;
+    eng::Ref<eng::Renderer> playerSkin;
+    std::vector<eng::MaterialRef> totalMaterials;
+    std::vector<eng::Ref<eng::GameObject>> allParticles;
+    std::vector<eng::Ref<eng::GameObject>> specifications;
+    eng::Ref<eng::GameObject> lockedSprite;
+    eng::Ref<eng::GameObject> buyButton;
+    eng::Ref<eng::Text> priceTag;
+    eng::Ref<eng::GameObject> noMoneyImage;
+    eng::Ref<eng::GameObject> blur;
+    eng::Ref<eng::GameObject> congratulationImage;
+    eng::Ref<eng::GameObject> playerSelectionEnv;
+    eng::Ref<eng::GameObject> playerHolder;
+    eng::Ref<eng::GameObject> tryforFreebutton;
+    // Carries the preview's legacy animation and its sound, both played whenever a skin is shown.
+    eng::Ref<eng::GameObject> cheetahSkelten;
+    int price = 0;
+    // Each menu load starts on skin 0; the stored choice is not read back.
+    int selectedIndex = 0;
+
     std::string privacy;
     std::string moreapps;
     std::string rateus;
@@ -72,6 +96,31 @@ class main_manager : public eng::Behaviour {
     void Interstial_AD();
     void InterstialAD_Admob();
 
+    // The character panel.
+    void player_Selection();
+    void ShowCharacter();
+    void Applymaterials(int index);
+    void ShowCharacter_ForButton(int index);
+    void SelectCharacter(int index);
+    void NextCharacter();
+    void PeriviousCharacter();
+    void LockCharacter(int index);
+    void ONSelectButton();
+    void BuyButton();
+    void TryForFreeButtonRewarded();
+    void TryForFreeButton();
+    void characterAndParticlesOff();
+
+    // Offers, rating and links.
+    void ShowRewardedCoins();
+    void coins_100();
+    void OnStarButtonClick(int starValue);
+    void OnRateButtonClick();
+    void RateBack();
+    void Privacy_policy();
+    void More_Apps();
+    void cross_promotion_games(std::string x);
+
     const eng::MethodTable& methods() const override;
 
     // The story has ten levels, 0 to 9.
@@ -80,6 +129,14 @@ class main_manager : public eng::Behaviour {
     static constexpr double kLoadingSeconds = 4.0;
     // Skins on the character panel, each with its own unlock key.
     static constexpr int kSkinCount = 6;
+    // Coins a locked skin costs, by skin index; skin 0 is free and has no price.
+    static constexpr int kSkinPrices[kSkinCount] = {0, 2000, 4000, 6000, 8000, 10000};
+    // Coins the menu's rewarded offer pays.
+    static constexpr int kRewardedCoins = 1000;
+    // A rating above this many stars is sent on to the store's page.
+    static constexpr int kStoreRating = 3;
+    // Seconds of game time the no-internet notice stays up.
+    static constexpr double kNoInternetSeconds = 2.0;
 
   private:
     void find_ads();
@@ -90,4 +147,15 @@ class main_manager : public eng::Behaviour {
     // The lock, current and next marks of one level button, and its Button; null when absent.
     eng::GameObject* level_button(int i) const;
     static void set_mark(eng::GameObject* button, int mark, bool on);
+    // The skins there are: the length of `totalMaterials`.
+    int skin_count() const;
+    // Element `i` of one of the per-skin lists, or null past its end (the lists are scene data).
+    static const eng::Ref<eng::GameObject>& skin_part(
+        const std::vector<eng::Ref<eng::GameObject>>& list, int i);
+    // Plays the preview's animation and sound, as every showing of a skin does.
+    void play_preview();
+    // The no-internet notice, hidden again after kNoInternetSeconds.
+    void show_no_internet();
+    // The first `lit` star images white, the rest black.
+    void light_stars(int lit);
 };
