@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "engine/rendering.hpp"
+#include "engine/text.hpp"
 #include "engine/ui.hpp"
 
 namespace app {
@@ -51,7 +52,7 @@ void dump_scene(const eng::Scene& scene, std::ostream& out) {
 }  // namespace
 
 std::string quote_text(std::string_view text) {
-    std::string out = "\"";
+    std::string out;
     for (char c : text) {
         switch (c) {
             case '"':
@@ -70,7 +71,8 @@ std::string quote_text(std::string_view text) {
                 out += c;
         }
     }
-    return out + "\"";
+    // Texts come from stored files and settings: no control byte reaches the terminal raw.
+    return "\"" + eng::escape_controls(out) + "\"";
 }
 
 void dump(eng::Engine& engine, std::ostream& out) {

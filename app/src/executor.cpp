@@ -10,6 +10,7 @@
 #include "engine/input.hpp"
 #include "engine/log.hpp"
 #include "engine/rendering.hpp"
+#include "engine/text.hpp"
 #include "engine/ui.hpp"
 
 namespace app {
@@ -119,8 +120,11 @@ std::uint64_t ScriptRunner::frames_for(double seconds) const {
 }
 
 bool ScriptRunner::fail(const Command& c, const std::string& reason, int code) {
-    failure_ = RunResult{
-        code, script_->file + ":" + std::to_string(c.line) + ": " + c.source + ": " + reason, 0};
+    // The line and the reason quote scripted and stored texts; escaped here once for all of them.
+    failure_ = RunResult{code,
+                         eng::escape_controls(script_->file + ":" + std::to_string(c.line) + ": " +
+                                              c.source + ": " + reason),
+                         0};
     return false;
 }
 
@@ -134,7 +138,7 @@ eng::GameObject* ScriptRunner::object(const Command& c, const std::string& path)
         std::string where = engine_.active_scene()
                                 ? "in scene " + quote_text(engine_.active_scene()->name())
                                 : "(no scene is loaded)";
-        fail(c, "there is no object at " + path + " " + where);
+        fail(c, "there is no object at " + eng::excerpt(path) + " " + where);
     }
     return o;
 }

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "engine/text.hpp"
+
 namespace app {
 namespace {
 
@@ -22,10 +24,17 @@ bool parse_double(const std::string& s, double& out) {
     return ec == std::errc() && end == s.data() + s.size() && !s.empty() && std::isfinite(out);
 }
 
+// Longer than anyone plays, and small enough that seconds times frames per second is a whole
+// number of frames a 64-bit counter holds exactly: an unbounded value would overflow the
+// conversion to frames and play none.
+constexpr double kMaxRunSeconds = 1e9;
+
 double positive_seconds(const std::string& option, const std::string& value) {
     double v = 0;
-    if (!parse_double(value, v) || v <= 0)
-        throw UsageError(option + ": expected a number of seconds above 0, got '" + value + "'");
+    if (!parse_double(value, v) || v <= 0 || v > kMaxRunSeconds)
+        throw UsageError(option +
+                         ": expected a number of seconds above 0 and at most 1000000000, got '" +
+                         eng::excerpt(value) + "'");
     return v;
 }
 
@@ -55,7 +64,7 @@ Options parse_options(const std::vector<std::string>& args) {
             return std::filesystem::path(v);
         };
         auto flag = [&] {
-            if (inline_value) throw UsageError(name + " takes no value");
+            if (inline_value) throw UsageError(eng::excerpt(name) + " takes no value");
         };
         auto value = [&]() -> std::string {
             if (inline_value) return *inline_value;
@@ -71,12 +80,14 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--fps") {
             std::string v = value();
             if (!parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000)
-                throw UsageError("--fps: expected a whole number from 1 to 1000, got '" + v + "'");
+                throw UsageError("--fps: expected a whole number from 1 to 1000, got '" +
+                                 eng::excerpt(v) + "'");
         } else if (name == "--seed") {
             std::string v = value();
             std::uint64_t s = 0;
             if (!parse_u64(v, s))
-                throw UsageError("--seed: expected a whole number from 0 up, got '" + v + "'");
+                throw UsageError("--seed: expected a whole number from 0 up, got '" +
+                                 eng::excerpt(v) + "'");
             o.seed = s;
         } else if (name == "--data-dir") {
             o.data_dir = path(value(), "folder");
@@ -89,9 +100,9 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--monkey") {
             o.monkey_seconds = positive_seconds(name, value());
         } else if (name.rfind("-", 0) == 0) {
-            throw UsageError("unknown option '" + name + "' (see --help)");
+            throw UsageError("unknown option '" + eng::excerpt(name) + "' (see --help)");
         } else {
-            throw UsageError("unexpected argument '" + name + "' (see --help)");
+            throw UsageError("unexpected argument '" + eng::excerpt(name) + "' (see --help)");
         }
     }
     if (o.script && o.monkey_seconds) throw UsageError("--script and --monkey cannot be combined");

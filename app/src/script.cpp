@@ -7,7 +7,8 @@
 #include <map>
 
 #include "app/network.hpp"
-#include "services/files.hpp"
+#include "engine/files.hpp"
+#include "engine/text.hpp"
 
 namespace app {
 namespace {
@@ -67,7 +68,8 @@ std::vector<Word> split(std::string_view line, std::size_t& end) {
                             w.text += '\t';
                             break;
                         default:
-                            bad(std::string("unknown escape \\") + e + " in quoted text");
+                            bad("unknown escape \\" + eng::escape_controls(std::string(1, e)) +
+                                " in quoted text");
                     }
                     continue;
                 }
@@ -141,7 +143,7 @@ class LineParser {
             {"dump", &LineParser::dump},
         };
         auto it = table.find(verb);
-        if (it == table.end()) bad("unknown command '" + verb + "'");
+        if (it == table.end()) bad("unknown command '" + eng::excerpt(verb) + "'");
         (this->*it->second)();
     }
 
@@ -152,6 +154,8 @@ class LineParser {
         if (n < min || n > max) bad(std::string("expected: ") + shape);
     }
     const std::string& word(std::size_t i) const { return w_[i].text; }
+    // A word as a message echoes it: escaped and cut short.
+    std::string shown(std::size_t i) const { return eng::excerpt(w_[i].text); }
     std::string path_at(std::size_t i) const {
         if (word(i).empty()) bad("the object path is empty");
         return word(i);
@@ -159,12 +163,21 @@ class LineParser {
     double number_at(std::size_t i, const char* what) const {
         double v = 0;
         if (w_[i].quoted || !to_double(word(i), v))
-            bad(std::string(what) + ": expected a number, got '" + word(i) + "'");
+            bad(std::string(what) + ": expected a number, got '" + shown(i) + "'");
         return v;
     }
-    static PrefValue pref_value(const Word& w) {
+    // A whole number the store cannot hold is refused rather than quietly kept as a text, which
+    // would read back as 0 where the game wants a number.
+    static PrefValue pref_value(const Word& w, const char* verb) {
         int v = 0;
-        if (!w.quoted && to_int(w.text, v)) return v;
+        if (w.quoted) return w.text;
+        if (to_int(w.text, v)) return v;
+        const std::string& t = w.text;
+        const std::size_t digits = !t.empty() && (t[0] == '+' || t[0] == '-') ? 1 : 0;
+        if (t.size() > digits && t.find_first_not_of("0123456789", digits) == std::string::npos)
+            bad(std::string(verb) + ": " + eng::excerpt(t) +
+                " is outside the stored whole numbers (-2147483648 to 2147483647); quote it to "
+                "mean a text");
         return w.text;
     }
 
@@ -178,7 +191,7 @@ class LineParser {
         arity(1, 1, "frames COUNT");
         c_.op = Op::Frames;
         if (w_[1].quoted || !to_int64(word(1), c_.count) || c_.count < 0 || c_.count > 1000000000)
-            bad("frames: expected a whole number from 0 to 1000000000, got '" + word(1) + "'");
+            bad("frames: expected a whole number from 0 to 1000000000, got '\" + shown(1) + \"'");
     }
     void path_command(Op op, const char* shape) {
         arity(1, 1, shape);
@@ -204,7 +217,7 @@ class LineParser {
             else if (s == "walk" || s == "0")
                 c_.flag = false;
             else
-                bad("move: the speed is walk (or 0) or run (or 1), got '" + s + "'");
+                bad("move: the speed is walk (or 0) or run (or 1), got '" + eng::excerpt(s) + "'");
         }
     }
     void go_to() {
@@ -237,7 +250,7 @@ class LineParser {
         c_.op = Op::Network;
         const std::string& s = word(1);
         auto state = network_from_name(s);
-        if (!state) bad("network: expected none, carrier or local, got '" + s + "'");
+        if (!state) bad("network: expected none, carrier or local, got '" + eng::excerpt(s) + "'");
         c_.reachability = *state;
     }
     void focus() {
@@ -248,7 +261,7 @@ class LineParser {
         else if (word(1) == "off")
             c_.flag = false;
         else
-            bad("focus: expected on or off, got '" + word(1) + "'");
+            bad("focus: expected on or off, got '\" + shown(1) + \"'");
     }
     void clock() {
         arity(1, 1, "clock +SECONDS (or -SECONDS; suffix s, m, h or d)");
@@ -280,7 +293,7 @@ class LineParser {
         std::int64_t v = 0;
         if (w_[1].quoted || !to_int64(s, v) || std::abs(v) > 100LL * 365 * 86400 / unit)
             bad("clock: expected whole seconds like +60, -30 or +2d (at most 100 years), got '" +
-                word(1) + "'");
+                shown(1) + "'");
         c_.count = v * unit;
     }
     void set_pref() {
@@ -288,7 +301,7 @@ class LineParser {
         c_.op = Op::SetPref;
         if (word(1).empty()) bad("set-pref: the key is empty");
         c_.path = word(1);
-        c_.value = pref_value(w_[2]);
+        c_.value = pref_value(w_[2], "set-pref");
     }
     void ad() {
         arity(1, 1, "ad close|complete|fail");
@@ -301,7 +314,7 @@ class LineParser {
         else if (s == "fail")
             c_.ad = AdAction::Fail;
         else
-            bad("ad: expected close, complete or fail, got '" + s + "'");
+            bad("ad: expected close, complete or fail, got '" + eng::excerpt(s) + "'");
     }
     void load() {
         arity(1, 1, "load NAME|INDEX");
@@ -321,7 +334,7 @@ class LineParser {
         const std::string& target = word(2);
         auto dot = target.find('.');
         if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
-            bad("call: expected COMPONENT.METHOD, got '" + target + "'");
+            bad("call: expected COMPONENT.METHOD, got '" + eng::excerpt(target) + "'");
         c_.component = target.substr(0, dot);
         c_.method = target.substr(dot + 1);
         if (w_.size() < 4) return;
@@ -338,7 +351,8 @@ class LineParser {
         else if (to_double(a.text, d))
             c_.arg = static_cast<float>(d);
         else
-            bad("call: the argument is a number, a \"quoted text\" or @PATH, got '" + a.text + "'");
+            bad("call: the argument is a number, a \"quoted text\" or @PATH, got '" +
+                eng::excerpt(a.text) + "'");
     }
     void dump() {
         arity(0, 0, "dump");
@@ -369,7 +383,7 @@ class LineParser {
             arity(2, 2, "expect pref KEY VALUE", 2);
             c_.op = Op::ExpectPref;
             c_.path = word(2);
-            c_.value = pref_value(w_[3]);
+            c_.value = pref_value(w_[3], "expect pref");
         } else if (what == "no-pref") {
             arity(1, 1, "expect no-pref KEY", 2);
             c_.op = Op::ExpectNoPref;
@@ -392,7 +406,7 @@ class LineParser {
             c_.path = path_at(2);
             c_.text = word(3);
         } else {
-            bad("unknown expectation '" + what +
+            bad("unknown expectation '" + eng::excerpt(what) +
                 "' (scene, active, inactive, text, shown, pref, no-pref, log, no-log, "
                 "timescale, material)");
         }
@@ -432,9 +446,10 @@ Script parse_script(std::string_view text, const std::string& file) {
 }
 
 Script load_script(const std::filesystem::path& path) {
-    auto text = svc::read_whole_file(path);
-    if (!text) throw ScriptError(path.string(), 0, "cannot read the script");
-    return parse_script(*text, path.string());
+    eng::FileText read = eng::read_text_file(path);
+    if (read.status != eng::ReadStatus::Ok)
+        throw ScriptError(path.string(), 0, "cannot read the script: " + read.why);
+    return parse_script(read.text, path.string());
 }
 
 }  // namespace app

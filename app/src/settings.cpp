@@ -2,9 +2,21 @@
 
 #include "app/hooks.hpp"
 #include "app/network.hpp"
-#include "services/files.hpp"
+#include "engine/files.hpp"
+#include "engine/text.hpp"
 
 namespace app {
+namespace {
+
+// A wrong value is named by its type, or quoted when it is a short text: printing a whole value
+// could flood the terminal, or overflow the stack on a deeply nested one.
+std::string got(const nlohmann::json& value) {
+    if (value.is_string()) return "\"" + eng::excerpt(value.get_ref<const std::string&>()) + "\"";
+    if (value.is_number() || value.is_boolean()) return value.dump();
+    return eng::json_type_name(value);
+}
+
+}  // namespace
 
 std::map<std::string, SettingsHook>& settings_hooks() {
     static std::map<std::string, SettingsHook> hooks;
@@ -17,38 +29,32 @@ std::vector<EngineInstaller>& engine_installers() {
 }
 
 nlohmann::json load_settings_file(const std::filesystem::path& file) {
-    auto text = svc::read_whole_file(file);
-    if (!text) throw SettingsError(file.string() + ": cannot read the settings file");
-    nlohmann::json j;
-    try {
-        j = nlohmann::json::parse(*text);
-    } catch (const nlohmann::json::parse_error& e) {
-        // The library's message names the line and column; drop its internal prefix.
-        std::string what = e.what();
-        if (auto p = what.find("parse error"); p != std::string::npos) what = what.substr(p);
-        throw SettingsError(file.string() + ": not valid JSON: " + what);
-    }
-    if (!j.is_object()) throw SettingsError(file.string() + ": expected a JSON object at the top");
-    return j;
+    eng::JsonFile read = eng::read_json_file(file);
+    if (read.status == eng::ReadStatus::Missing || read.status == eng::ReadStatus::Unreadable)
+        throw SettingsError(file.string() + ": cannot read the settings file: " + read.why);
+    if (read.status != eng::ReadStatus::Ok) throw SettingsError(file.string() + ": " + read.why);
+    if (!read.value.is_object())
+        throw SettingsError(file.string() + ": expected a JSON object at the top, got " +
+                            eng::json_type_name(read.value));
+    return std::move(read.value);
 }
 
 void apply_settings(const nlohmann::json& settings, eng::Engine& engine,
                     const std::string& source) {
     auto fail = [&](const std::string& key, const std::string& what) {
-        throw SettingsError(source + ": \"" + key + "\": " + what);
+        throw SettingsError(source + ": \"" + eng::excerpt(key) + "\": " + what);
     };
     eng::Device& device = engine.device();
     for (const auto& [key, value] : settings.items()) {
         if (key == "network") {
             auto state =
                 value.is_string() ? network_from_name(value.get<std::string>()) : std::nullopt;
-            if (!state)
-                fail(key, "expected \"none\", \"carrier\" or \"local\", got " + value.dump());
+            if (!state) fail(key, "expected \"none\", \"carrier\" or \"local\", got " + got(value));
             device.set_reachability(*state);
         } else if (key == "memory_mb") {
             if (!value.is_number_integer() || value.get<long long>() <= 0 ||
                 value.get<long long>() > (1 << 30))
-                fail(key, "expected a whole number of megabytes above 0, got " + value.dump());
+                fail(key, "expected a whole number of megabytes above 0, got " + got(value));
             device.set_system_memory_mb(static_cast<int>(value.get<long long>()));
         } else if (key == "links") {
             std::string v = value.is_string() ? value.get<std::string>() : std::string();
@@ -57,7 +63,7 @@ void apply_settings(const nlohmann::json& settings, eng::Engine& engine,
             else if (v == "launch")
                 device.set_link_mode(eng::LinkMode::Launch);
             else
-                fail(key, "expected \"record\" or \"launch\", got " + value.dump());
+                fail(key, "expected \"record\" or \"launch\", got " + got(value));
         } else if (auto it = settings_hooks().find(key); it != settings_hooks().end()) {
             try {
                 it->second(value, engine);

@@ -10,27 +10,12 @@
 #include <cstring>
 
 #include "engine/log.hpp"
+#include "engine/text.hpp"
 
 extern char** environ;
 
 namespace eng {
 namespace {
-
-// A refused link may hold anything; keep the warning one readable line.
-std::string printable(std::string_view s) {
-    std::string out;
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7F) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        } else {
-            out += ch;
-        }
-    }
-    return out;
-}
 
 bool starts_with_ignoring_case(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
@@ -93,7 +78,7 @@ bool Device::acceptable_url(std::string_view url) {
 bool Device::open_url(std::string_view url) {
     reap_launched();
     if (!acceptable_url(url)) {
-        log::warn("Refused to open the link \"" + printable(url) +
+        log::warn("Refused to open the link \"" + escape_controls(url, /*keep_newline=*/false) +
                   "\": only absolute http and https links are opened.");
         return false;
     }

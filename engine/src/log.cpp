@@ -4,6 +4,8 @@
 #include <deque>
 #include <mutex>
 
+#include "engine/text.hpp"
+
 namespace eng::log {
 namespace {
 
@@ -39,8 +41,13 @@ void write(LogLevel level, std::string_view text) {
     auto& s = state();
     std::lock_guard lock(s.mutex);
     LogLine line{level, std::string(text)};
-    if (s.sink) s.sink(line);
-    if (s.echo) std::fprintf(stderr, "%s%s\n", prefix(level), line.text.c_str());
+    // Lines quote stored keys, settings and script words, any of which may hold a terminal's
+    // escape sequence: what leaves for a stream is escaped, the history keeps the exact text.
+    if (s.sink || s.echo) {
+        const LogLine shown{level, escape_controls(text)};
+        if (s.sink) s.sink(shown);
+        if (s.echo) std::fprintf(stderr, "%s%s\n", prefix(level), shown.text.c_str());
+    }
     s.lines.push_back(std::move(line));
     if (s.lines.size() > kHistoryLimit) s.lines.pop_front();
 }

@@ -1,18 +1,14 @@
 #include "engine/prefs.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <vector>
 
+#include "engine/files.hpp"
 #include "engine/log.hpp"
+#include "engine/text.hpp"
 
 namespace eng {
 namespace {
@@ -64,20 +60,6 @@ std::string quoted(const fs::path& p) {
     return "\"" + p.string() + "\"";
 }
 
-// Moves a damaged file to the first free "<name>.damaged-N", so an earlier damaged copy is never
-// overwritten. Returns the new path, or an empty one when the move failed.
-fs::path move_aside(const fs::path& file) {
-    for (int n = 1; n < 10000; ++n) {
-        fs::path aside = file;
-        aside += ".damaged-" + std::to_string(n);
-        std::error_code ec;
-        if (fs::exists(aside, ec) || ec) continue;
-        fs::rename(file, aside, ec);
-        return ec ? fs::path{} : aside;
-    }
-    return {};
-}
-
 bool fits_int(const Json& v) {
     if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= INT_MAX;
     if (!v.is_number_integer()) return false;
@@ -85,82 +67,21 @@ bool fits_int(const Json& v) {
     return i >= INT_MIN && i <= INT_MAX;
 }
 
-// Why `text` is not a preferences file, or empty when it is one (then `out` holds its values).
-std::string parse(const std::string& text, Preferences::Values& out) {
-    Json doc = Json::parse(text, nullptr, /*allow_exceptions=*/false);
-    if (doc.is_discarded()) return "it is not valid JSON";
-    if (!doc.is_object()) return "it does not hold an object of keys";
-    for (const auto& [key, value] : doc.items()) {
-        if (value.is_string()) {
-            out.emplace(key, value.get<std::string>());
-        } else if (fits_int(value)) {
-            out.emplace(key, value.get<int>());
-        } else {
-            out.clear();
-            return "the key \"" + key + "\" holds neither an integer nor a text";
-        }
-    }
-    return {};
+// What is wrong with one stored value, or empty when it is an integer or a text.
+std::string bad_value(const Json& v) {
+    if (v.is_string() || fits_int(v)) return {};
+    if (v.is_number_integer() || v.is_number_unsigned()) return "a whole number out of range";
+    return json_type_name(v);
 }
 
-std::string errno_text(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
-}
-
-bool write_all(int fd, const std::string& data) {
-    const char* p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Temporary file in the same folder, fsync, rename over the old file, fsync the folder: a reader
-// (or the next run after a crash) sees either the old file or the new one, whole.
-bool write_atomically(const fs::path& file, const std::string& data, std::string& why) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    fs::path tmp = file;
-    tmp += ".tmp";
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        why = errno_text("cannot create the temporary file");
-        return false;
-    }
-    bool ok = write_all(fd, data);
-    if (!ok) why = errno_text("cannot write the temporary file");
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        why = errno_text("cannot sync the temporary file");
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = errno_text("cannot close the temporary file");
-    }
-    if (ok && ::rename(tmp.c_str(), file.c_str()) != 0) {
-        ok = false;
-        why = errno_text("cannot replace the file");
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return false;
-    }
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0 || ::fsync(dir) != 0) {
-        why = errno_text("cannot sync the folder");
-        if (dir >= 0) ::close(dir);
-        return false;
-    }
-    ::close(dir);
-    return true;
+// The dropped keys for the report: a few names, each cut short, then how many more.
+std::string list_keys(const std::vector<std::pair<std::string, std::string>>& bad) {
+    constexpr std::size_t kShown = 5;
+    std::string out;
+    for (std::size_t i = 0; i < bad.size() && i < kShown; ++i)
+        out += (i ? ", " : "") + ("\"" + excerpt(bad[i].first, 40) + "\" (" + bad[i].second + ")");
+    if (bad.size() > kShown) out += " and " + std::to_string(bad.size() - kShown) + " more";
+    return out;
 }
 
 }  // namespace
@@ -170,34 +91,62 @@ Preferences Preferences::open(fs::path file) {
     prefs.file_ = std::move(file);
     if (prefs.file_.empty()) return prefs;
 
-    std::error_code ec;
-    const bool exists = fs::exists(prefs.file_, ec);
-    if (!exists && !ec) return prefs;  // first run
-
-    std::string why;
-    std::ifstream in(prefs.file_, std::ios::binary);
-    std::ostringstream text;
-    if (ec || !in || !(text << in.rdbuf()) || in.bad()) {
-        why = "it cannot be read";
-    } else {
-        why = parse(text.str(), prefs.values_);
+    const FileText read = read_text_file(prefs.file_);
+    if (read.status == ReadStatus::Missing) return prefs;  // first run
+    if (read.status == ReadStatus::Unreadable) {
+        // Not the file's fault (a permission, a folder in its place): nothing to move aside, and
+        // writing over it could destroy progress the player can still get back.
+        log::error("Preferences file " + quoted(prefs.file_) + " cannot be read (" + read.why +
+                   "); it is left as it is and this run's preferences will not be saved.");
+        prefs.file_.clear();
+        return prefs;
     }
-    in.close();
-    if (why.empty()) return prefs;
 
-    const fs::path aside = move_aside(prefs.file_);
-    if (aside.empty()) {
+    std::string why = read.why;
+    std::vector<std::pair<std::string, std::string>> dropped;
+    if (read.status == ReadStatus::Ok) {
+        if (auto doc = parse_json(read.text, why)) {
+            if (!doc->is_object()) {
+                why = "it does not hold an object of keys";
+            } else {
+                // One odd value costs only its own key, not the player's whole progress.
+                for (const auto& [key, value] : doc->items()) {
+                    if (value.is_string())
+                        prefs.values_.emplace(key, value.get<std::string>());
+                    else if (fits_int(value))
+                        prefs.values_.emplace(key, value.get<int>());
+                    else
+                        dropped.emplace_back(key, bad_value(value));
+                }
+                if (dropped.empty()) return prefs;
+            }
+        }
+    }
+
+    // The original is kept whole under another name; the store writes what it kept at the next
+    // flush.
+    const auto aside = move_aside(prefs.file_);
+    const std::string what =
+        !dropped.empty() ? "has keys that hold neither an integer nor a text: " + list_keys(dropped)
+        : why.rfind("is ", 0) == 0 ? why  // "is empty", "is larger than ..."
+                                   : "is damaged (" + why + ")";
+    if (!aside) {
         // Left where it is, the next flush would write over it: keep this run's changes in memory
         // only rather than destroy what may still be recovered by hand.
-        log::error("Preferences file " + quoted(prefs.file_) + " is damaged (" + why +
-                   ") and could not be moved aside, so it is left untouched and this run's "
+        log::error("Preferences file " + quoted(prefs.file_) + " " + what +
+                   "; it could not be moved aside, so it is left untouched and this run's "
                    "preferences will not be saved.");
         prefs.file_.clear();
+    } else if (!dropped.empty()) {
+        log::error("Preferences file " + quoted(prefs.file_) + " " + what +
+                   "; those keys were dropped and the others kept, and the whole file was kept "
+                   "as " +
+                   quoted(*aside) + ".");
+        prefs.dirty_ = true;
     } else {
-        log::error("Preferences file " + quoted(prefs.file_) + " is damaged (" + why +
-                   "); it was kept as " + quoted(aside) +
-                   " and the game starts with empty "
-                   "preferences.");
+        prefs.values_.clear();
+        log::error("Preferences file " + quoted(prefs.file_) + " " + what + "; it was kept as " +
+                   quoted(*aside) + " and the game starts with empty preferences.");
     }
     return prefs;
 }
@@ -271,12 +220,11 @@ bool Preferences::flush() {
     for (const auto& [key, value] : values_) {
         std::visit([&](const auto& v) { doc[key] = v; }, value);
     }
-    std::string why;
-    if (!write_atomically(file_, doc.dump(2) + "\n", why)) {
+    if (const auto why = write_file_atomically(file_, doc.dump(2) + "\n")) {
         // The engine flushes every frame that changed something: report a failing disk once, not
         // sixty times a second, until a write succeeds again.
         if (!failure_reported_) {
-            log::error("Could not save preferences to " + quoted(file_) + " (" + why +
+            log::error("Could not save preferences to " + quoted(file_) + " (" + *why +
                        "); the changes are kept in memory and saving will be retried.");
             failure_reported_ = true;
         }

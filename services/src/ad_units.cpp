@@ -3,7 +3,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
-#include "services/files.hpp"
+#include "engine/files.hpp"
+#include "engine/text.hpp"
 
 namespace svc {
 
@@ -23,10 +24,13 @@ AdUnitIds AdUnitIds::from_file(const std::filesystem::path& file) {
     auto fail = [&](const std::string& why) {
         throw std::invalid_argument("ad-unit file " + file.string() + ": " + why);
     };
-    auto text = read_whole_file(file);
-    if (!text) fail("cannot be read");
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) fail("is not a JSON object");
+    eng::JsonFile read = eng::read_json_file(file);
+    // The parser's own message quotes what it last read, which may be the key: say only what kind
+    // of trouble it is.
+    if (read.status == eng::ReadStatus::Damaged) fail("is not a JSON object");
+    if (read.status != eng::ReadStatus::Ok) fail("cannot be read (" + read.why + ")");
+    const nlohmann::json& j = read.value;
+    if (!j.is_object()) fail("is not a JSON object");
     AdUnitIds ids;
     std::pair<const char*, std::string*> fields[] = {
         {"sdk_key", &ids.sdk_key},           {"banner", &ids.banner},
@@ -42,7 +46,7 @@ AdUnitIds AdUnitIds::from_file(const std::filesystem::path& file) {
                     fail("\"" + k + "\" must be a non-empty text");
                 *field = v.get<std::string>();
             }
-        if (!known) fail("unknown key \"" + k + "\"");
+        if (!known) fail("unknown key \"" + eng::excerpt(k) + "\"");
     }
     for (auto& [name, field] : fields)
         if (field->empty()) fail(std::string("\"") + name + "\" is missing");

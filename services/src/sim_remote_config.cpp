@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "services/files.hpp"
 
@@ -69,21 +70,27 @@ std::string SimulatedRemoteConfig::get_string(std::string_view key, std::string_
 }
 
 std::optional<nlohmann::json> SimulatedRemoteConfig::read_values(const std::filesystem::path& file,
-                                                                 const char* what) {
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec)) return std::nullopt;
-    auto text = read_whole_file(file);
-    if (!text) {
-        eng::log::warn(std::string("The ") + what + " in " + file.string() + " cannot be read");
-        return std::nullopt;
+                                                                 const char* what, bool set_aside) {
+    eng::JsonFile read = eng::read_json_file(file);
+    if (read.status == eng::ReadStatus::Missing) return std::nullopt;
+    if (read.status == eng::ReadStatus::Ok && !read.value.is_object()) {
+        read.status = eng::ReadStatus::Damaged;
+        read.why = "is " + eng::json_type_name(read.value) + ", not an object of keys and values";
     }
-    auto j = nlohmann::json::parse(*text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        eng::log::warn(std::string("The ") + what + " in " + file.string() +
-                       " is not a JSON object of keys and values; it is not used");
-        return std::nullopt;
+    if (read.status == eng::ReadStatus::Ok) return std::move(read.value);
+    std::string line = std::string("The ") + what + " in " + file.string() + " " +
+                       (read.why.rfind("is ", 0) == 0 ? read.why : "is damaged (" + read.why + ")");
+    // A damaged cache would be refused again at every offline start: move it out of the way, kept
+    // for a look, and go on with the defaults.
+    if (set_aside && read.status == eng::ReadStatus::Damaged) {
+        const auto aside = eng::move_aside(file);
+        line += aside ? "; it was kept as " + aside->string() + " and is not used"
+                      : "; it could not be moved aside and is not used";
+    } else {
+        line += "; it is not used";
     }
-    return j;
+    eng::log::warn(line);
+    return std::nullopt;
 }
 
 void SimulatedRemoteConfig::complete_fetch() {
@@ -91,7 +98,7 @@ void SimulatedRemoteConfig::complete_fetch() {
     std::optional<nlohmann::json> got;
     if (engine_.device().online()) {
         if (!settings_.values_file.empty())
-            got = read_values(settings_.values_file, "remote configuration values");
+            got = read_values(settings_.values_file, "remote configuration values", false);
         else if (settings_.values)
             got = settings_.values;
     }
@@ -106,7 +113,7 @@ void SimulatedRemoteConfig::complete_fetch() {
         r.status = ConfigRequestStatus::Failed;
         std::optional<nlohmann::json> cached;
         if (!settings_.cache_file.empty())
-            cached = read_values(settings_.cache_file, "cached remote configuration");
+            cached = read_values(settings_.cache_file, "cached remote configuration", true);
         if (cached) {
             r.origin = ConfigOrigin::Cached;
             values_ = std::move(*cached);

@@ -44,9 +44,17 @@ TEST(OptionsTest, BadArgumentsSayWhichAndWhy) {
         {{"--fps", "0"}, "--fps: expected a whole number from 1 to 1000, got '0'"},
         {{"--fps"}, "--fps needs a value"},
         {{"--seed", "-1"}, "--seed: expected a whole number from 0 up, got '-1'"},
-        {{"--max-seconds", "0"}, "--max-seconds: expected a number of seconds above 0, got '0'"},
+        {{"--max-seconds", "0"},
+         "--max-seconds: expected a number of seconds above 0 and at most 1000000000, got '0'"},
         {{"--headless", "--monkey", "inf"},
-         "--monkey: expected a number of seconds above 0, got 'inf'"},
+         "--monkey: expected a number of seconds above 0 and at most 1000000000, got 'inf'"},
+        // Far past the frame counter's exact range: once converted it played no frame and passed.
+        {{"--headless", "--monkey", "3e17"},
+         "--monkey: expected a number of seconds above 0 and at most 1000000000, got '3e17'"},
+        // What is echoed is cut short and has no byte a terminal acts on.
+        {{"--fps", std::string(200, '9')},
+         "--fps: expected a whole number from 1 to 1000, got '" + std::string(80, '9') + "...'"},
+        {{"--\x1B]2;TITLE\x07"}, "unknown option '--\\x1B]2;TITLE\\x07' (see --help)"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--fast"}, "unknown option '--fast' (see --help)"},
         {{"game.script"}, "unexpected argument 'game.script' (see --help)"},
@@ -140,6 +148,18 @@ TEST_F(SettingsTest, BadFilesAndValuesAreOneClearMessage) {
         {"{\"mediaton\": {}}", ": \"mediaton\": no part of the game reads this section"},
         {"[1, 2]", ": expected a JSON object at the top"},
         {"{\n  \"network\": \"none\",\n}", ": not valid JSON: parse error at line 3, column 1"},
+        {"", ": is empty"},
+        // Deep nesting is refused before parsing (it overflowed the stack), and a wrong value is
+        // named by its type, never printed whole.
+        {"{\"network\": " + std::string(100000, '[') + std::string(100000, ']') + "}",
+         ": nests arrays and objects deeper than 64 levels"},
+        {"{\"network\": [[[1]]]}",
+         ": \"network\": expected \"none\", \"carrier\" or \"local\", got an array"},
+        {"{\"links\": {\"a\": 1}}",
+         ": \"links\": expected \"record\" or \"launch\", got an object"},
+        {"{\"network\": \"" + std::string(500, 'x') + "\"}",
+         ": \"network\": expected \"none\", \"carrier\" or \"local\", got \"" +
+             std::string(80, 'x') + "...\""},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.text);
@@ -151,5 +171,19 @@ TEST_F(SettingsTest, BadFilesAndValuesAreOneClearMessage) {
             EXPECT_EQ(std::string(e.what()).rfind(file + k.message, 0), 0u) << e.what();
         }
     }
-    EXPECT_THROW(app::load_settings_file(dir / "missing.json"), app::SettingsError);
+    // Only a regular file is read: a folder or a device says why, and /dev/zero is not read
+    // until memory runs out.
+    const std::vector<std::pair<std::filesystem::path, std::string>> unreadable = {
+        {dir / "missing.json", ": cannot read the settings file: No such file or directory"},
+        {dir.path(), ": cannot read the settings file: is a folder"},
+        {"/dev/zero", ": cannot read the settings file: is not a regular file"},
+    };
+    for (const auto& [path, message] : unreadable) {
+        try {
+            app::load_settings_file(path);
+            ADD_FAILURE() << path;
+        } catch (const app::SettingsError& e) {
+            EXPECT_EQ(std::string(e.what()), path.string() + message);
+        }
+    }
 }

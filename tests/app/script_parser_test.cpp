@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "app/script.hpp"
@@ -98,6 +99,10 @@ TEST(ScriptParserTest, GoodLinesBecomeCommands) {
         {"expect shown \"Level 1\"", Op::ExpectShown,
          [](auto& c) { EXPECT_EQ(c.text, "Level 1"); }},
         {"expect pref nowlevel 3", Op::ExpectPref, nullptr},
+        {"set-pref Coins -2147483648", Op::SetPref,
+         [](auto& c) { EXPECT_EQ(std::get<int>(c.value), INT_MIN); }},
+        {"set-pref Coins \"2147483648\"", Op::SetPref,
+         [](auto& c) { EXPECT_EQ(std::get<std::string>(c.value), "2147483648"); }},
         {"expect no-pref ConsentAd", Op::ExpectNoPref, nullptr},
         {"expect log \"Opened link: https://x.example\"", Op::ExpectLog, nullptr},
         {"expect no-log \"Opened link: https://x.example\"", Op::ExpectNoLog,
@@ -165,6 +170,14 @@ TEST(ScriptParserTest, BadLinesNameTheFileAndLine) {
         {"expect timescale fast", "expect timescale: expected a number"},
         {"expect material A", "expected: expect material PATH NAME"},
         {"\"wait\" 1", "a command cannot be quoted"},
+        // A whole number the store cannot hold is not quietly kept as a text.
+        {"set-pref Coins 2147483648", "set-pref: 2147483648 is outside the stored whole numbers"},
+        {"set-pref Coins -99999999999999999999999",
+         "set-pref: -99999999999999999999999 is outside"},
+        {"expect pref Coins 4294967296", "expect pref: 4294967296 is outside"},
+        // Echoed words are cut short and escaped.
+        {"hop" + std::string(300, 'p'), "unknown command 'hop" + std::string(77, 'p') + "...'"},
+        {"wait \x1B[2J", "wait: expected a number, got '\\x1B[2J'"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.line);
@@ -181,10 +194,19 @@ TEST(ScriptParserTest, BadLinesNameTheFileAndLine) {
 }
 
 TEST(ScriptParserTest, AnUnreadableFileIsOneMessage) {
-    try {
-        app::load_script("/nonexistent/x.script");
-        ADD_FAILURE();
-    } catch (const app::ScriptError& e) {
-        EXPECT_STREQ(e.what(), "/nonexistent/x.script: cannot read the script");
+    // A folder ran as an empty script and passed; /dev/zero grew memory until killed.
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"/nonexistent/x.script",
+         "/nonexistent/x.script: cannot read the script: No such file or directory"},
+        {"/", "/: cannot read the script: is a folder"},
+        {"/dev/zero", "/dev/zero: cannot read the script: is not a regular file"},
+    };
+    for (const auto& [path, message] : cases) {
+        try {
+            app::load_script(path);
+            ADD_FAILURE() << path;
+        } catch (const app::ScriptError& e) {
+            EXPECT_EQ(std::string(e.what()), message);
+        }
     }
 }

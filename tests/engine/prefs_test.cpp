@@ -197,6 +197,87 @@ TEST_F(PreferencesTest, DamagedFileIsKeptAsideAndReportedOnce) {
     }
 }
 
+TEST_F(PreferencesTest, OneOddValueCostsOnlyItsOwnKey) {
+    const std::vector<std::pair<std::string, std::string>> odd = {
+        {"1.5", "a number with a fraction"},
+        {"true", "a boolean"},
+        {"null", "null"},
+        {"{\"nested\": 1}", "an object"},
+        {"[1]", "an array"},
+        {"2147483648", "a whole number out of range"},
+    };
+    for (const auto& [value, kind] : odd) {
+        SCOPED_TRACE(value);
+        eng::log::clear();
+        TempDir d;
+        const fs::path f = d / "prefs.json";
+        const std::string text =
+            "{\"Coins\": 2500, \"nowlevel\": 4, \"GameId\": \"abc\", \"odd\": " + value + "}";
+        write_file(f, text);
+
+        auto prefs = Preferences::open(f);
+        EXPECT_EQ(prefs.get_int("Coins"), 2500);
+        EXPECT_EQ(prefs.get_int("nowlevel"), 4);
+        EXPECT_EQ(prefs.get_string("GameId"), "abc");
+        EXPECT_FALSE(prefs.has_key("odd"));
+        EXPECT_EQ(read_file(d / "prefs.json.damaged-1"), text);  // the original, whole
+        const auto errs = errors();
+        ASSERT_EQ(errs.size(), 1u);
+        EXPECT_NE(errs[0].find("\"odd\" (" + kind + ")"), std::string::npos) << errs[0];
+
+        // What was kept is written back at the next flush, without the odd key.
+        ASSERT_TRUE(prefs.dirty());
+        ASSERT_TRUE(prefs.flush());
+        auto reread = Preferences::open(f);
+        EXPECT_EQ(reread.get_int("Coins"), 2500);
+        EXPECT_FALSE(reread.has_key("odd"));
+        EXPECT_EQ(errors().size(), 1u);
+    }
+}
+
+TEST_F(PreferencesTest, AnUnreadableFileIsLeftAloneAndNothingIsSaved) {
+    // A folder where the file should be stands for any file that cannot be read (as root, a
+    // permission would not stop the read).
+    fs::create_directories(file / "inside");
+    auto prefs = Preferences::open(file);
+    const auto errs = errors();
+    ASSERT_EQ(errs.size(), 1u);
+    EXPECT_NE(errs[0].find("cannot be read (is a folder)"), std::string::npos) << errs[0];
+    EXPECT_NE(errs[0].find("will not be saved"), std::string::npos) << errs[0];
+    prefs.set_int("Coins", 5);
+    EXPECT_TRUE(prefs.flush());
+    EXPECT_TRUE(fs::is_directory(file / "inside"));
+    for (auto& entry : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(entry.path(), file) << "nothing moved aside or written";
+
+    if (::geteuid() != 0) {
+        eng::log::clear();
+        const fs::path locked = dir / "locked.json";
+        write_file(locked, "{\"Coins\": 9}");
+        fs::permissions(locked, fs::perms::none);
+        auto p = Preferences::open(locked);
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_NE(errors()[0].find("Permission denied"), std::string::npos) << errors()[0];
+        fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(read_file(locked), "{\"Coins\": 9}");
+    }
+}
+
+TEST_F(PreferencesTest, AnEmptyFileSaysSo) {
+    write_file(file, "");
+    auto prefs = Preferences::open(file);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find(" is empty; it was kept as "), std::string::npos) << errors()[0];
+}
+
+TEST_F(PreferencesTest, DeeplyNestedFileIsDamagedNotACrash) {
+    write_file(file, "{\"Coins\": " + std::string(100000, '[') + std::string(100000, ']') + "}");
+    auto prefs = Preferences::open(file);
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("deeper than 64 levels"), std::string::npos) << errors()[0];
+    EXPECT_TRUE(fs::exists(dir / "prefs.json.damaged-1"));
+}
+
 TEST_F(PreferencesTest, FailedFlushIsReportedAndKeepsTheData) {
     const fs::path folder = dir / "data";
     const fs::path f = folder / "prefs.json";

@@ -24,7 +24,8 @@ void error(std::string_view text);
 void write(LogLevel level, std::string_view text);
 
 // Where lines go besides the history: stderr by default; the runner and the terminal front end swap
-// it. The sink is called under the log's lock, so it must not log itself.
+// it. The sink is called under the log's lock, so it must not log itself. What the sink and the
+// echo get has its control characters escaped (engine/text.hpp); the history keeps the exact text.
 using Sink = std::function<void(const LogLine&)>;
 void set_sink(Sink sink);
 void set_echo(bool to_stderr);

@@ -51,8 +51,10 @@ class SimulatedRemoteConfig final : public RemoteConfig {
   private:
     const nlohmann::json* value(std::string_view key) const;
     void complete_fetch();
-    // The JSON object in `file`, or nothing (with a warning naming `what` unless it is absent).
-    std::optional<nlohmann::json> read_values(const std::filesystem::path& file, const char* what);
+    // The values in `file`, or nothing (with a warning) when it is missing or unfit; a damaged file
+    // is renamed out of the way when `set_aside`.
+    std::optional<nlohmann::json> read_values(const std::filesystem::path& file, const char* what,
+                                              bool set_aside);
 
     eng::Engine& engine_;
     RemoteConfigSettings settings_;
