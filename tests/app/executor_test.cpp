@@ -281,3 +281,17 @@ TEST_F(RunnerTest, DumpShowsPathsFlagsAndComponents) {
         << d;
     EXPECT_NE(d.find("Canvas/Locked  [on]  Button (not interactable)"), std::string::npos) << d;
 }
+
+TEST_F(RunnerTest, StoredControlBytesReachNoOutputRaw) {
+    // A stored text that would retitle the terminal, shown on a label, dumped and quoted back.
+    const std::string title = "\x1B]2;TITLE\x07";
+    auto r = run("set-pref Greeting \"" + title +
+                 "\"\nframes 1\ndump\nexpect text Canvas/Label \"x\"\n");
+    EXPECT_EQ(r.exit_code, 1);
+    for (const std::string& shown : {out.str(), r.message}) {
+        EXPECT_EQ(shown.find('\x1B'), std::string::npos) << shown;
+        EXPECT_EQ(shown.find('\x07'), std::string::npos) << shown;
+    }
+    EXPECT_NE(out.str().find("Text \"\\x1B]2;TITLE\\x07\""), std::string::npos) << out.str();
+    EXPECT_NE(r.message.find("actual \"\\x1B]2;TITLE\\x07\""), std::string::npos) << r.message;
+}

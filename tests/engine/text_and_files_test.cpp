@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/files.hpp"
+#include "engine/log.hpp"
 #include "engine/text.hpp"
 #include "support/temp_dir.hpp"
 
@@ -229,6 +230,23 @@ TEST(FilesTest, AFolderLockIsHeldByOneProcessAtATime) {
     EXPECT_FALSE(eng::FolderLock::take(dir / "no-such-folder", why, elsewhere));
     EXPECT_FALSE(elsewhere);
     EXPECT_NE(why.find("No such file or directory"), std::string::npos) << why;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextTest, TheLogSinkGetsEscapedLinesAndTheHistoryExactOnes) {
+    std::vector<std::string> sunk;
+    eng::log::set_echo(false);
+    eng::log::clear();
+    eng::log::set_sink([&](const eng::LogLine& l) { sunk.push_back(l.text); });
+    eng::log::warn("key \"\x1B]2;TITLE\x07\"\nsecond line");
+    eng::log::set_sink(nullptr);
+    eng::log::set_echo(true);
+    ASSERT_EQ(sunk.size(), 1u);
+    EXPECT_EQ(sunk[0], "key \"\\x1B]2;TITLE\\x07\"\nsecond line");
+    EXPECT_TRUE(eng::log::contains("key \"\x1B]2;TITLE\x07\"\nsecond line"));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "ads_fixture.hpp"
+#include "support/quiet_log.hpp"
 
 using svc::AdFormat;
 using test::AdsTest;
@@ -86,6 +87,36 @@ TEST_F(RemoteConfigTest, DamagedServerAnswerFallsBackToTheCache) {
     EXPECT_TRUE(eng::log::contains("Fetched value for 'someKey': kept"));
     // The damaged answer did not replace what was kept.
     EXPECT_NE(std::ifstream(dir / "cache.json").peek(), std::char_traits<char>::eof());
+}
+
+TEST_F(RemoteConfigTest, DamagedCacheIsSetAsideOnceAndTheDefaultsUsed) {
+    // Nested this deep the cache crashed every offline start, and stayed there to do it again.
+    const std::vector<std::string> damaged = {std::string(100000, '[') + std::string(100000, ']'),
+                                              "{\"someKey\": ", "[1, 2]", ""};
+    for (const auto& text : damaged) {
+        SCOPED_TRACE(text.substr(0, 20));
+        next_run();
+        std::filesystem::remove(dir / "cache.json.damaged-1");
+        std::ofstream(dir / "cache.json") << text;
+        offline();
+        load_ads();
+        seconds(0.125);
+        EXPECT_TRUE(eng::log::contains("Using default configuration values."));
+        const auto warnings = test_support::log_lines(eng::LogLevel::Warning);
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_NE(warnings[0].find("cached remote configuration"), std::string::npos);
+        EXPECT_NE(warnings[0].find("it was kept as " + (dir / "cache.json.damaged-1").string()),
+                  std::string::npos)
+            << warnings[0];
+        EXPECT_FALSE(std::filesystem::exists(dir / "cache.json"));
+
+        next_run();  // the next offline start goes quietly to the defaults
+        offline();
+        load_ads();
+        seconds(0.125);
+        EXPECT_TRUE(eng::log::contains("Using default configuration values."));
+        EXPECT_TRUE(test_support::log_lines(eng::LogLevel::Warning).empty());
+    }
 }
 
 TEST_F(RemoteConfigTest, DirectAppOpenChoiceIsMadeBeforeTheAdsStartAndNeverUndone) {
