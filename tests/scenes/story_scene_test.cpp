@@ -6,6 +6,7 @@
 #include "engine/audio.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/story/final_trigger.hpp"
 #include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
 #include "services/minimap.hpp"
@@ -60,13 +61,52 @@ TEST_F(StorySceneTest, TheStoryComesRightAfterTheMenu) {
 TEST_F(StorySceneTest, EveryBindingReachesAListedMethod) {
     play(0);
     engine.active_scene()->visit([&](eng::GameObject& o) {
-        for (auto* b : o.get_components<eng::Button>())
-            for (const auto& binding : b->on_click) {
+        auto check = [&](const std::vector<eng::Binding>& bindings) {
+            for (const auto& binding : bindings) {
                 SCOPED_TRACE(o.path() + " -> " + binding.method);
                 ASSERT_TRUE(binding.target);
                 EXPECT_NE(binding.target->methods().find(binding.method), nullptr);
             }
+        };
+        for (auto* b : o.get_components<eng::Button>()) check(b->on_click);
+        for (auto* t : o.get_components<eng::EventTrigger>()) {
+            check(t->pointer_down);
+            check(t->pointer_up);
+        }
     });
+}
+
+// The goals' endings switch only objects the scene has: each level's goal knows its cast.
+TEST_F(StorySceneTest, EveryGoalKnowsTheObjectsItsEndingSwitches) {
+    using Field = eng::Ref<eng::GameObject> final_trigger::*;
+    struct Cast {
+        int level;
+        std::vector<Field> fields;
+    };
+    const std::vector<Field> shared = {&final_trigger::fadePanel, &final_trigger::mainCamera,
+                                       &final_trigger::controlls, &final_trigger::pointer,
+                                       &final_trigger::miniMap};
+    const Cast casts[] = {
+        {3, {&final_trigger::racetiger}},
+        {4,
+         {&final_trigger::tigerPosition, &final_trigger::heartPosition, &final_trigger::tiger,
+          &final_trigger::heart, &final_trigger::camera_Size, &final_trigger::familycaveCut}},
+        {6, {&final_trigger::cavecutscene, &final_trigger::caveCamera}},
+        {7, {&final_trigger::camera_eat_8, &final_trigger::eat_cut_8}},
+        {8, {&final_trigger::tiger1, &final_trigger::tiger2}},
+    };
+    for (const Cast& c : casts) {
+        SCOPED_TRACE(c.level);
+        play(c.level);
+        frames(1);  // the level's goal starts in the frame after its level is shown
+        auto* goal =
+            at("Levels/Level" + std::to_string(c.level) + "/Goal")->get_component<final_trigger>();
+        ASSERT_NE(goal, nullptr);
+        EXPECT_EQ(final_trigger::instance.get(), goal);
+        for (Field f : shared) EXPECT_TRUE(goal->*f);
+        for (Field f : c.fields) EXPECT_TRUE(goal->*f);
+        EXPECT_FALSE(goal->game_object().children().empty());
+    }
 }
 
 // Every level: only its root shown, the player on its spawn point, its mission typed in and
