@@ -16,6 +16,8 @@
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "game/openworld/Sounds_shuffel.hpp"
+#include "game/openworld/offer_zones.hpp"
+#include "game/openworld/special_attack_buttons.hpp"
 #include "game/openworld/waterParticles.hpp"
 #include "kit.hpp"
 #include "scenes/scenes.hpp"
@@ -104,6 +106,82 @@ eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm) {
     return rig.player;
 }
 
+// The three offer panels the zones open; each pauses the game until its close button or payout.
+void offer_panels(eng::Scene& s, Gamemanager_open& gm, eng::GameObject& canvas) {
+    eng::GameObject& mode = panel(s, "_modePanel", canvas, false);
+    label(s, "Title", mode, "Story mode");
+    label(s, "Text", mode, "Watch an ad to play the story from your level");
+    button(s, "WatchButton", mode, "Watch ad", gm, {"Family_Mode"});
+    button(s, "CloseButton", mode, "Close", gm, {"cross_ModePanel"});
+    gm._modePanel = &mode;
+
+    eng::GameObject& gold = panel(s, "_pileofGold", canvas, false);
+    label(s, "Title", gold, "Pile of gold");
+    label(s, "Text", gold, "Watch an ad for 1000 coins");
+    button(s, "WatchButton", gold, "Watch ad", gm, {"pilecoinsRewarded"});
+    button(s, "CloseButton", gold, "Close", gm, {"cross_pileofgold"});
+    gm._pileofGold = &gold;
+
+    eng::GameObject& free = panel(s, "_freeAttackes", canvas, false);
+    label(s, "Title", free, "Free attacks");
+    label(s, "Text", free, "Watch an ad for 5 uses of");
+    button(s, "FireStoneButton", free, "Fire stone", gm, {"firestoneattackRewarded"});
+    button(s, "FrontSpikesButton", free, "Front spikes", gm, {"frontspikesRewarded"});
+    button(s, "CloseButton", free, "Close", gm, {"cross_freeattackes"});
+    gm._freeAttackes = &free;
+}
+
+// The zones that open them, east of the start, out of the way of a walk across the plain, each with
+// its trigger volume.
+void offer_zones(eng::Scene& s, eng::GameObject& zones) {
+    auto zone = [&](const char* name, float x, float z) -> eng::GameObject& {
+        eng::GameObject& o = s.create(name, &zones);
+        o.transform().set_position(on_ground(x, z, 1));
+        auto& volume = o.add_component<eng::BoxCollider>();
+        volume.set_size({5, 4, 5});
+        volume.set_trigger(true);
+        o.add_component<svc::MinimapMarker>().icon = "offer";
+        return o;
+    };
+    zone("ModeZone", 320, 250).add_component<ModeCollider>();
+    zone("CoinPile", 320, 270).add_component<pileofcoins>();
+    zone("FreeAttacks", 320, 230).add_component<attackesfreeopen>();
+}
+
+// The two special-attack buttons: the button's own label, then the uses left (child 0), the ad
+// badge (child 1) and the cool-down overlay (child 2). A press fires the attack through the
+// controller; the click takes the use.
+template <class AttackButton>
+AttackButton& special_attack(eng::Scene& s, eng::GameObject& parent, const char* name,
+                             const char* text, eng::GameObject& notice,
+                             svc::AnimalController& controller,
+                             eng::Ref<eng::Text> AttackButton::*uses_label) {
+    eng::Button& b = kit::button(s, name, parent, text);
+    eng::GameObject& o = b.game_object();
+    eng::Text& uses = label(s, "Uses", o, "");
+    image(s, "AdBadge", o, "watch_ad_badge").game_object().set_active(false);
+    image(s, "Cooldown", o, "cooldown_overlay").game_object().set_active(false);
+    auto& events = o.add_component<eng::EventTrigger>();
+    events.pointer_down.push_back({eng::Ref<eng::Behaviour>(&controller), "attack_press", {}});
+    events.pointer_up.push_back({eng::Ref<eng::Behaviour>(&controller), "attack_release", {}});
+    auto& attack = o.add_component<AttackButton>();
+    attack.button = &o;
+    attack.nointernet = &notice;
+    attack.*uses_label = &uses;
+    wire(b, attack, "Button_Function");
+    return attack;
+}
+
+void special_attacks(eng::Scene& s, eng::GameObject& root, eng::GameObject& canvas,
+                     svc::AnimalController& controller) {
+    eng::GameObject& notice = panel(s, "_specialNoInternet", canvas, false);
+    label(s, "Text", notice, "No internet connection");
+    special_attack<buttonwaitfrontspikes>(s, root, "FrontSpikes", "Front spikes", notice,
+                                          controller, &buttonwaitfrontspikes::spikesText);
+    special_attack<buttonwaitstonefire>(s, root, "FireStone", "Fire stone", notice, controller,
+                                        &buttonwaitstonefire::stoneText);
+}
+
 }  // namespace
 
 void build_openworld(eng::Scene& s) {
@@ -154,7 +232,7 @@ void build_openworld(eng::Scene& s) {
     attack_trigger.pointer_up.push_back(
         {eng::Ref<eng::Behaviour>(&controller), "attack_release", {}});
     wire(kit::button(s, "JumpButton", hud, "Jump"), controller, "jump");
-    s.create("SpecialAttacks", &hud);
+    special_attacks(s, s.create("SpecialAttacks", &hud), canvas, controller);
     button(s, "PauseButton", hud, "Pause", gm, {"Pause"});
 
     eng::GameObject& minimap = s.create("Minimap", &canvas);
@@ -191,19 +269,19 @@ void build_openworld(eng::Scene& s) {
     button(s, "HomeButton", paused, "Home", gm, {"Home"});
     gm._pausedPanel = &paused;
 
-    // The offer panels; their buttons come with the offers.
-    gm._modePanel = &panel(s, "_modePanel", canvas, false);
-    gm._pileofGold = &panel(s, "_pileofGold", canvas, false);
-    gm._freeAttackes = &panel(s, "_freeAttackes", canvas, false);
+    offer_panels(s, gm, canvas);
 
     eng::GameObject& nointernet = panel(s, "_nointernet", canvas, false);
     label(s, "Text", nointernet, "No internet connection");
     gm._nointernet = &nointernet;
 
-    // A try-on zone a short walk from the start, wearing the king coat.
-    if (eng::GameObject* zones = s.find("Zones"))
-        tryon_zone(s, *zones, on_ground(262, 270), gm.allMaterials[2], *gm.playerSkin, canvas,
+    // A try-on zone east of the start, out of the way of a walk across the plain, wearing the king
+    // coat.
+    if (eng::GameObject* zones = s.find("Zones")) {
+        offer_zones(s, *zones);
+        tryon_zone(s, *zones, on_ground(300, 285), gm.allMaterials[2], *gm.playerSkin, canvas,
                    true);
+    }
 }
 
 }  // namespace scenes

@@ -42,6 +42,22 @@ const eng::MethodTable& Gamemanager_open::methods() const {
         {"GiveHealth", &Gamemanager_open::GiveHealth},
         {"hurtImageFalse", &Gamemanager_open::hurtImageFalse},
         {"nointernetof", &Gamemanager_open::nointernetof},
+        {"ModePanelON", &Gamemanager_open::ModePanelON},
+        {"cross_ModePanel", &Gamemanager_open::cross_ModePanel},
+        {"Family_Mode", &Gamemanager_open::Family_Mode},
+        {"familymode", &Gamemanager_open::familymode},
+        {"coins_panel", &Gamemanager_open::coins_panel},
+        {"cross_pileofgold", &Gamemanager_open::cross_pileofgold},
+        {"pilecoinsRewarded", &Gamemanager_open::pilecoinsRewarded},
+        {"pilecoins", &Gamemanager_open::pilecoins},
+        {"Attack_Panel_ON", &Gamemanager_open::Attack_Panel_ON},
+        {"cross_freeattackes", &Gamemanager_open::cross_freeattackes},
+        {"firestoneattackRewarded", &Gamemanager_open::firestoneattackRewarded},
+        {"frontspikesRewarded", &Gamemanager_open::frontspikesRewarded},
+        {"firestonefree", &Gamemanager_open::firestonefree},
+        {"frontspikesfree", &Gamemanager_open::frontspikesfree},
+        {"DisableCoinsCollider", &Gamemanager_open::DisableCoinsCollider},
+        {"EnableCoinCollider", &Gamemanager_open::EnableCoinCollider},
     });
     return t;
 }

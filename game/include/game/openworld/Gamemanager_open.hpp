@@ -62,6 +62,19 @@ class Gamemanager_open : public eng::Behaviour {
     void Attack_Sounds(eng::ClipRef clip);
     void Interstial_AD();
 
+    // The offer zones' panels: openers (called by the zones), close and offer buttons.
+    void ModePanelON();
+    void cross_ModePanel();
+    void Family_Mode();
+    void coins_panel();
+    void cross_pileofgold();
+    void pilecoinsRewarded();
+    void Attack_Panel_ON();
+    void cross_freeattackes();
+    void firestoneattackRewarded();
+    void frontspikesRewarded();
+    void DisableCoinsCollider();
+
     const eng::MethodTable& methods() const override;
 
   private:
@@ -73,4 +86,15 @@ class Gamemanager_open : public eng::Behaviour {
     void nointernetof();
     eng::Routine attacksound();
     void show_remaining_health_warning(float meter);
+    void open_offer(const eng::Ref<eng::GameObject>& offer_panel);
+    void close_offer(const eng::Ref<eng::GameObject>& offer_panel);
+    void request_offer(void (Gamemanager_open::*payout)(), bool hides_zone);
+    void familymode();
+    void pilecoins();
+    void firestonefree();
+    void frontspikesfree();
+    void EnableCoinCollider();
+    // The zones hidden by ad requests, oldest first: each re-show brings back the zone its own
+    // request hid, even when the player has entered another zone since.
+    std::vector<eng::Ref<eng::GameObject>> hidden_zones_;
 };
