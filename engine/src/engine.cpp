@@ -354,9 +354,8 @@ void Engine::rebuild_order() {
 }
 
 template <class Call>
-void Engine::dispatch(std::vector<Behaviour*>& list, std::uint8_t skip_bit, Call call) {
+void Engine::dispatch(std::vector<Behaviour*>& list, Call call) {
     if (order_dirty_) rebuild_order();
-    bool prune = false;
     // Indexing, not iterators, and a fixed count: a hook may add objects, which only marks the
     // order dirty; the list itself stays put until the next phase rebuilds it. The enable flag is
     // true exactly while the behaviour is enabled on an active object, so it is the one test.
@@ -364,10 +363,7 @@ void Engine::dispatch(std::vector<Behaviour*>& list, std::uint8_t skip_bit, Call
         Behaviour* b = list[i];
         if (!b->started_ || !b->enable_notified_) continue;
         call(b);
-        prune |= (b->skip_ & skip_bit) != 0;
     }
-    if (prune && !order_dirty_)
-        std::erase_if(list, [&](Behaviour* b) { return (b->skip_ & skip_bit) != 0; });
 }
 
 GameObject* Engine::find_with_tag(std::string_view tag) const {
@@ -403,7 +399,7 @@ void Engine::send_focus(bool focus) {
 }
 
 void Engine::draw_gui(Gui& gui) {
-    dispatch(gui_list_, Behaviour::kSkipGui, [&](Behaviour* b) { b->on_gui(gui); });
+    dispatch(gui_list_, [&](Behaviour* b) { b->on_gui(gui); });
 }
 
 // ---------------------------------------------------------------- queues
@@ -447,7 +443,7 @@ void Engine::step() {
     fixed_accumulator_ += game;
     while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
         fixed_accumulator_ -= kFixedDelta;
-        dispatch(fixed_list_, Behaviour::kSkipFixed, [](Behaviour* b) { b->fixed_update(); });
+        dispatch(fixed_list_, [](Behaviour* b) { b->fixed_update(); });
         for (auto& m : modules_) m->fixed_step(kFixedDelta);
     }
 
@@ -460,13 +456,13 @@ void Engine::step() {
     routines_->time = invokes_->time = time_;
     routines_->real_time = unscaled_time_;
     run_pending_starts();
-    dispatch(update_list_, Behaviour::kSkipUpdate, [](Behaviour* b) { b->update(); });
+    dispatch(update_list_, [](Behaviour* b) { b->update(); });
     for (auto& m : modules_) m->after_update(delta_);
 
     // 6. Delayed calls, routines, late updates.
     invokes_->run_due(frame_, time_);
     routines_->resume_due(frame_, time_, unscaled_time_);
-    dispatch(late_list_, Behaviour::kSkipLate, [](Behaviour* b) { b->late_update(); });
+    dispatch(late_list_, [](Behaviour* b) { b->late_update(); });
 
     // 7. End of frame.
     end_of_frame();

@@ -187,3 +187,47 @@ TEST_F(EngineTest, TimeScaleHoldsGameTimeAndCarriesAcrossLoads) {
     frames(1);
     EXPECT_EQ(engine.time_scale(), 0.0f);
 }
+
+// A hook override that also runs the base class's body stays in that hook's dispatch; the classes
+// that declare no per-frame hook are left out of it from the start.
+namespace {
+struct ChainsToBase : eng::Behaviour {
+    int updates = 0, fixed = 0, lates = 0;
+    void update() override {
+        eng::Behaviour::update();
+        ++updates;
+    }
+    void fixed_update() override {
+        eng::Behaviour::fixed_update();
+        ++fixed;
+    }
+    void late_update() override {
+        eng::Behaviour::late_update();
+        ++lates;
+    }
+};
+struct InheritsUpdate : ChainsToBase {};
+struct NoFrameHooks : eng::Behaviour {
+    void start() override {}
+};
+static_assert(eng::Behaviour::hooks_of<ChainsToBase>() == eng::Behaviour::kSkipGui);
+static_assert(eng::Behaviour::hooks_of<InheritsUpdate>() == eng::Behaviour::kSkipGui);
+static_assert(eng::Behaviour::hooks_of<NoFrameHooks>() ==
+              (eng::Behaviour::kSkipUpdate | eng::Behaviour::kSkipFixed |
+               eng::Behaviour::kSkipLate | eng::Behaviour::kSkipGui));
+}  // namespace
+
+TEST_F(EngineTest, OverrideCallingTheBaseHookKeepsBeingCalled) {
+    ChainsToBase* direct = nullptr;
+    InheritsUpdate* inherited = nullptr;
+    load([&](Scene& s) {
+        direct = &s.create("a").add_component<ChainsToBase>();
+        inherited = &s.create("b").add_component<InheritsUpdate>();
+    });
+    frames(4);  // 4/64 s: three fixed steps of 0.02 s
+    for (ChainsToBase* b : {direct, static_cast<ChainsToBase*>(inherited)}) {
+        EXPECT_EQ(b->updates, 4);
+        EXPECT_EQ(b->lates, 4);
+        EXPECT_EQ(b->fixed, 3);
+    }
+}

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/method.hpp"
@@ -40,20 +41,21 @@ class Behaviour : public Component {
     // Enabled and on an object active in the hierarchy.
     bool is_active_and_enabled() const;
 
-    // Hooks. The defaults of update, fixed_update, late_update and on_gui record that the class
-    // does not override them, so the frame loop stops calling them after the first time.
+    // Hooks. Whether a class has update, fixed_update, late_update or on_gui is read from its
+    // type when it is added (see `hooks_of`), so the frame loop only visits the behaviours that
+    // declare one, and an override that also calls the base body stays in the dispatch.
     virtual void awake() {}
     virtual void on_enable() {}
     virtual void start() {}
-    virtual void update() { skip_ |= kSkipUpdate; }
-    virtual void fixed_update() { skip_ |= kSkipFixed; }
-    virtual void late_update() { skip_ |= kSkipLate; }
+    virtual void update() {}
+    virtual void fixed_update() {}
+    virtual void late_update() {}
     virtual void on_disable() {}
     virtual void on_destroy() {}
     virtual void on_trigger_enter(Collider&) {}
     virtual void on_trigger_exit(Collider&) {}
     virtual void on_application_focus(bool) {}
-    virtual void on_gui(Gui&) { skip_ |= kSkipGui; }
+    virtual void on_gui(Gui&) {}
 
     // Methods reachable by name (delayed calls, scene bindings, animation events, the runner).
     virtual const MethodTable& methods() const;
@@ -74,6 +76,18 @@ class Behaviour : public Component {
     bool is_invoking(std::string_view name) const;
 
     static constexpr std::uint8_t kSkipUpdate = 1, kSkipFixed = 2, kSkipLate = 4, kSkipGui = 8;
+    // The hooks that T (or a class between it and Behaviour) does not declare, as skip bits.
+    // `&T::update` names the class that declares the nearest `update`: Behaviour itself only when
+    // no class in between overrides it.
+    template <class T>
+    static constexpr std::uint8_t hooks_of() {
+        std::uint8_t skip = 0;
+        if (std::is_same_v<decltype(&T::update), void (Behaviour::*)()>) skip |= kSkipUpdate;
+        if (std::is_same_v<decltype(&T::fixed_update), void (Behaviour::*)()>) skip |= kSkipFixed;
+        if (std::is_same_v<decltype(&T::late_update), void (Behaviour::*)()>) skip |= kSkipLate;
+        if (std::is_same_v<decltype(&T::on_gui), void (Behaviour::*)(Gui&)>) skip |= kSkipGui;
+        return skip;
+    }
 
   private:
     friend class Engine;

@@ -184,7 +184,7 @@ class Engine {
     void run_pending_starts();
     void rebuild_order();
     template <class Call>
-    void dispatch(std::vector<Behaviour*>& list, std::uint8_t skip_bit, Call call);
+    void dispatch(std::vector<Behaviour*>& list, Call call);
     void end_of_frame();
     void carry_out_destroys();
     void unload(Scene& scene);

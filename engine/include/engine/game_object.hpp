@@ -107,6 +107,7 @@ class GameObject : public Object {
         static_assert(std::is_base_of_v<Component, T>);
         auto owned = std::make_unique<T>();
         T& ref = *owned;
+        if constexpr (std::is_base_of_v<Behaviour, T>) ref.skip_ = Behaviour::hooks_of<T>();
         attach(std::move(owned));
         return ref;
     }
