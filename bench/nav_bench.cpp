@@ -137,4 +137,21 @@ void BM_Agents200Retargeted(benchmark::State& state) {
 }
 BENCHMARK(BM_Agents200Retargeted)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One story level's ground, a flat plain of 240 x 420 on 4-unit cells, built on one thread.
+void BM_NavMeshBuildPlainLevel(benchmark::State& state) {
+    eng::NavBuildInput in;
+    in.terrains.push_back({std::make_shared<eng::HeightField>(eng::HeightField::from_function(
+                               61, 106, 4.0f, [](float, float) { return 0.0f; })),
+                           {880, 0, -40}});
+    eng::NavBuildSettings s;
+    s.threads = 1;
+    int tiles = 0;
+    for (auto _ : state) {
+        auto m = eng::NavMeshData::build(in, s);
+        tiles = m ? m->tile_count() : -1;
+    }
+    state.counters["tiles"] = tiles;
+}
+BENCHMARK(BM_NavMeshBuildPlainLevel)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -565,6 +565,7 @@ bool NavMeshData::find_path(const glm::vec3& from, const glm::vec3& to,
     constexpr int kMaxPath = 1024;
     std::vector<dtPolyRef> path(kMaxPath);
     int n = 0;
+    std::lock_guard lock(path_mutex_);
     if (dtStatusFailed(
             query_->findPath(start, end, sp, ep, filter_.get(), path.data(), &n, kMaxPath)) ||
         n == 0)

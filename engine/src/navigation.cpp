@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "engine/log.hpp"
 #include "engine/math.hpp"
@@ -77,6 +78,58 @@ std::uint64_t fingerprint(const NavBuildInput& in, const NavBuildSettings& s) {
     return f.value();
 }
 
+// The process-wide cache of built meshes. A mesh is never changed once built and its users
+// search it with queries of their own, so engines on other threads may share one.
+struct MeshCache {
+    struct Entry {
+        std::uint64_t key = 0;
+        std::shared_ptr<const NavMeshData> mesh;
+        std::uint64_t used = 0;
+    };
+    std::mutex mutex;
+    std::vector<Entry> entries;
+    std::uint64_t clock = 0;
+
+    std::shared_ptr<const NavMeshData> find(std::uint64_t key) {
+        std::lock_guard lock(mutex);
+        for (auto& e : entries)
+            if (e.key == key) {
+                e.used = ++clock;
+                return e.mesh;
+            }
+        return nullptr;
+    }
+    // Keeps `mesh` unless another thread cached the same build first; returns the kept one.
+    std::shared_ptr<const NavMeshData> keep(std::uint64_t key,
+                                            std::shared_ptr<const NavMeshData> mesh) {
+        std::lock_guard lock(mutex);
+        for (auto& e : entries)
+            if (e.key == key) {
+                e.used = ++clock;
+                return e.mesh;
+            }
+        if (entries.size() >= Navigation::kMeshCacheSize)
+            entries.erase(
+                std::min_element(entries.begin(), entries.end(),
+                                 [](const Entry& a, const Entry& b) { return a.used < b.used; }));
+        entries.push_back({key, mesh, ++clock});
+        return mesh;
+    }
+};
+
+MeshCache& mesh_cache() {
+    static MeshCache cache;
+    return cache;
+}
+
+bool overlaps_ground(const Aabb& a, const NavBuildInput& in) {
+    for (const NavTerrain& t : in.terrains)
+        if (a.max.x >= t.origin.x && a.min.x <= t.origin.x + t.field->size_x() &&
+            a.max.z >= t.origin.z && a.min.z <= t.origin.z + t.field->size_z())
+            return true;
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- NavMesh
@@ -85,9 +138,10 @@ NavMeshHit NavMesh::sample_position(Vec3 point, float max_distance) {
     NavMeshHit out;
     out.position = point;
     auto* nav = Navigation::of_current();
-    if (!nav || !nav->mesh()) return out;
+    const NavMeshData* mesh = nav ? nav->mesh() : nullptr;
+    if (!mesh) return out;
     Vec3 found;
-    if (!nav->mesh()->sample_position(point, max_distance, found)) return out;
+    if (!mesh->sample_position(point, max_distance, found)) return out;
     out.hit = true;
     out.position = found;
     out.distance = glm::distance(found, point);
@@ -108,47 +162,47 @@ void NavMeshAgent::on_disable() {
     if (auto* nav = existing()) nav->remove(*this);
 }
 
-namespace {
-NavAgents* agents_of(AgentId id) {
+NavAgents* Navigation::agents_for(const NavMeshAgent& agent) {
     auto* nav = existing();
-    if (id == kNoAgent || !nav || !nav->agents() || !nav->agents()->valid(id)) return nullptr;
-    return nav->agents();
+    if (!nav) return nullptr;
+    nav->refresh();
+    if (agent.id_ == kNoAgent || !nav->agents_ || !nav->agents_->valid(agent.id_)) return nullptr;
+    return nav->agents_.get();
 }
-}  // namespace
 
 bool NavMeshAgent::set_destination(Vec3 target) {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a && a->set_destination(id_, target);
 }
 Vec3 NavMeshAgent::destination() const {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a && a->has_path(id_) ? a->destination(id_) : transform().position();
 }
 void NavMeshAgent::reset_path() {
-    if (auto* a = agents_of(id_)) a->reset_path(id_);
+    if (auto* a = Navigation::agents_for(*this)) a->reset_path(id_);
 }
 bool NavMeshAgent::has_path() const {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a && a->has_path(id_);
 }
 bool NavMeshAgent::path_pending() const {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a && a->path_pending(id_);
 }
 float NavMeshAgent::remaining_distance() const {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a ? a->remaining_distance(id_) : 0.0f;
 }
 Vec3 NavMeshAgent::velocity() const {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a && !stopped_ ? a->velocity(id_) : Vec3(0);
 }
 bool NavMeshAgent::is_on_nav_mesh() const {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     return a && a->on_mesh(id_);
 }
 bool NavMeshAgent::warp(Vec3 position) {
-    auto* a = agents_of(id_);
+    auto* a = Navigation::agents_for(*this);
     if (!a || !a->warp(id_, position)) return false;
     written_ = a->position(id_);
     transform().set_position(written_);
@@ -161,7 +215,7 @@ Navigation& Navigation::of(Engine& e) {
     if (auto* m = e.module<Navigation>()) return *m;
     Navigation& nav = e.add_module(std::make_unique<Navigation>());
     // First asked for after a scene went live (an agent shown later, a search from a scene with
-    // no agents): that scene's mesh is built now.
+    // no agents): that scene's ground is taken now.
     if (Scene* s = e.active_scene(); s && s->live()) nav.build(*s);
     return nav;
 }
@@ -171,42 +225,96 @@ Navigation* Navigation::of_current() {
     return e ? &of(*e) : nullptr;
 }
 
-void Navigation::build(Scene& scene) {
+std::size_t Navigation::cached_mesh_count() {
+    auto& cache = mesh_cache();
+    std::lock_guard lock(cache.mutex);
+    return cache.entries.size();
+}
+
+void Navigation::clear_mesh_cache() {
+    auto& cache = mesh_cache();
+    std::lock_guard lock(cache.mutex);
+    cache.entries.clear();
+}
+
+const NavMeshData* Navigation::mesh() {
+    refresh();
+    return mesh_.get();
+}
+
+void Navigation::drop_mesh() {
     for (auto* a : members_) a->id_ = kNoAgent;
     agents_.reset();
     mesh_.reset();
-    mesh_scene_ = nullptr;
+}
 
-    // The mesh is the scene's walkable ground as laid out, whatever is shown at load: every
-    // terrain, and every solid static collider standing on it (a level shown later has its mesh).
-    NavBuildInput input;
+void Navigation::build(Scene& scene) {
+    drop_mesh();
+    // The ground as laid out, shown or not; runs of the game create no terrain later.
+    ground_scene_ = &scene;
+    in_mesh_.clear();
+    not_shown_.clear();
     scene.visit([&](GameObject& o) {
-        if (auto* t = o.get_component<Terrain>(); t && t->data)
-            input.terrains.push_back({t->data, t->transform().position()});
+        for (auto* t : o.get_components<Terrain>())
+            if (t->data) not_shown_.emplace_back(*t);
+    });
+    rebuild();
+}
+
+void Navigation::refresh() {
+    for (const auto& r : not_shown_)
+        if (Terrain* t = r.get(); t && t->is_active_and_enabled()) {
+            rebuild();
+            return;
+        }
+}
+
+void Navigation::rebuild() {
+    // Agents under way go on to where they were heading on the new mesh.
+    std::vector<std::pair<NavMeshAgent*, Vec3>> heading;
+    if (agents_)
+        for (auto* a : members_)
+            if (a->id_ != kNoAgent && agents_->has_path(a->id_))
+                heading.emplace_back(a, agents_->destination(a->id_));
+    drop_mesh();
+    std::erase_if(not_shown_, [&](const Ref<Terrain>& r) {
+        Terrain* t = r.get();
+        if (t && t->is_active_and_enabled()) in_mesh_.push_back(r);
+        return !t || t->is_active_and_enabled();
+    });
+    NavBuildInput input;
+    for (const auto& r : in_mesh_)
+        if (Terrain* t = r.get()) input.terrains.push_back({t->data, t->transform().position()});
+    if (input.terrains.empty()) return;  // no ground shown (the menu, a level not yet chosen)
+    // Every solid static collider over that ground, shown or not. Those beyond it cannot change
+    // what is walkable there, and leaving them out keeps one level's mesh the same whatever the
+    // rest of the scene holds, so the cache finds it.
+    Scene& scene = *ground_scene_;
+    scene.visit([&](GameObject& o) {
         for (auto* c : o.get_components<Collider>()) {
             if (c->is_trigger() || !c->navigation_static) continue;
             if (c->shape().kind == ShapeKind::Terrain || o.get_component_in_parent<Rigidbody>())
                 continue;
-            input.obstacles.push_back(obstacle_box(c->world_shape()));
+            Box box = obstacle_box(c->world_shape());
+            if (overlaps_ground(bounds(box), input)) input.obstacles.push_back(box);
         }
     });
-    if (input.terrains.empty()) return;  // a scene without ground has no mesh (the menu, say)
 
     std::uint64_t key = fingerprint(input, settings);
-    std::string error;
-    if (last_mesh_ && key == last_input_)
-        mesh_ = last_mesh_;
-    else
-        mesh_ = NavMeshData::build(input, settings, &error);
-    last_mesh_ = mesh_;
-    last_input_ = key;
+    auto& cache = mesh_cache();
+    mesh_ = cache.find(key);
     if (!mesh_) {
-        log::error("No navigation mesh for scene '" + scene.name() + "': " + error);
-        return;
+        std::string error;
+        std::shared_ptr<const NavMeshData> built = NavMeshData::build(input, settings, &error);
+        if (!built) {
+            log::error("No navigation mesh for scene '" + scene.name() + "': " + error);
+            return;
+        }
+        mesh_ = cache.keep(key, std::move(built));
     }
-    mesh_scene_ = &scene;
     agents_ = std::make_unique<NavAgents>(*mesh_);
     for (auto* a : members_) place(*a);
+    for (auto& [a, destination] : heading) agents_->set_destination(a->id_, destination);
 }
 
 void Navigation::scene_loaded(Scene& scene) {
@@ -214,15 +322,16 @@ void Navigation::scene_loaded(Scene& scene) {
 }
 
 void Navigation::scene_unloading(Scene& scene) {
-    if (&scene != mesh_scene_) return;
-    for (auto* a : members_) a->id_ = kNoAgent;
-    agents_.reset();
-    mesh_.reset();
-    mesh_scene_ = nullptr;
+    if (&scene != ground_scene_) return;
+    drop_mesh();
+    ground_scene_ = nullptr;
+    in_mesh_.clear();
+    not_shown_.clear();
 }
 
 void Navigation::add(NavMeshAgent& a) {
     if (std::find(members_.begin(), members_.end(), &a) == members_.end()) members_.push_back(&a);
+    refresh();
     if (agents_ && a.id_ == kNoAgent) place(a);
 }
 
@@ -244,6 +353,7 @@ void Navigation::place(NavMeshAgent& a) {
 }
 
 void Navigation::after_update(float dt) {
+    refresh();
     if (!agents_) return;
     for (auto* a : members_) {
         if (a->id_ == kNoAgent) continue;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "nav_test_scene.hpp"
 
@@ -155,6 +158,29 @@ TEST(NavMeshBuildThreadTest, ParallelBuildMatchesSerialBuild) {
         ASSERT_EQ(a->sample_position(p, 20, pa), b->sample_position(p, 20, pb));
         EXPECT_EQ(pa, pb);
     }
+}
+
+// A cached mesh serves engines on several threads at once: each searches it for paths and points.
+TEST(NavMeshSharedThreadTest, OneMeshSearchedFromSeveralThreads) {
+    NavBuildInput in = test::walled_terrain();
+    auto mesh = NavMeshData::build(in, {});
+    ASSERT_NE(mesh, nullptr);
+    std::vector<glm::vec3> expected;
+    ASSERT_TRUE(mesh->find_path({-8, 3, 2}, {8, 3, -3}, expected));
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            std::vector<glm::vec3> corners;
+            glm::vec3 out;
+            for (int i = 0; i < 50; ++i) {
+                if (!mesh->find_path({-8, 3, 2}, {8, 3, -3}, corners) || corners != expected)
+                    ++wrong;
+                if (!mesh->sample_position({10, 10, 10}, 20.0f, out)) ++wrong;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "engine/math.hpp"
 #include "engine/navigation.hpp"
 #include "engine/physics.hpp"
@@ -131,24 +133,73 @@ TEST_F(NavigationTest, AnAgentOnAnInactiveObjectCannotBeSentUntilShown) {
     EXPECT_LT(glm::distance(animal->transform().position(), on_ground(-8, 10)), 0.05f);
 }
 
-TEST_F(NavigationTest, GroundHiddenAtLoadHasItsMeshWhenShown) {
-    eng::GameObject* level = nullptr;
-    eng::NavMeshAgent* walker = nullptr;
+// Two levels side by side, both hidden at load, as the story scene lays them out: only the level
+// shown has ground to walk, another shown later joins it, and hiding one keeps its ground.
+TEST_F(NavigationTest, OnlyGroundThatWasShownHasAMesh) {
+    eng::GameObject* levels[2] = {};
+    eng::NavMeshAgent* walkers[2] = {};
     load([&](Scene& s) {
-        level = &s.create("Level");
-        auto& g = s.create("Ground", level);
-        g.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
-            eng::HeightField::from_function(41, 41, 1.0f, [](float, float) { return 2.0f; }));
-        auto& w = s.create("Walker", level);
-        w.transform().set_position({5, 2, 5});
-        walker = &w.add_component<eng::NavMeshAgent>();
-        level->set_active(false);
+        for (int i = 0; i < 2; ++i) {
+            auto& level = s.create("Level" + std::to_string(i));
+            level.transform().set_position({100.0f * i, 0, 0});
+            auto& g = s.create("Ground", &level);
+            g.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+                eng::HeightField::from_function(41, 41, 1.0f, [](float, float) { return 2.0f; }));
+            auto& w = s.create("Walker", &level);
+            w.transform().set_position({100.0f * i + 5, 2, 5});
+            walkers[i] = &w.add_component<eng::NavMeshAgent>();
+            level.set_active(false);
+            levels[i] = &level;
+        }
     });
+    EXPECT_EQ(eng::Navigation::of(engine).mesh(), nullptr);
+    EXPECT_FALSE(eng::NavMesh::sample_position({20, 3, 20}, 2.0f).hit);
+    frames(1);
+
+    levels[0]->set_active(true);
     EXPECT_TRUE(eng::NavMesh::sample_position({20, 3, 20}, 2.0f).hit);
-    level->set_active(true);
-    ASSERT_TRUE(walker->set_destination({30, 2, 30}));
+    EXPECT_FALSE(eng::NavMesh::sample_position({120, 3, 20}, 2.0f).hit);
+    ASSERT_TRUE(walkers[0]->set_destination({30, 2, 30}));
+    frames(64 * 3);
+
+    levels[1]->set_active(true);  // the mesh is built again over both; the walker walks on
+    EXPECT_TRUE(eng::NavMesh::sample_position({120, 3, 20}, 2.0f).hit);
+    ASSERT_TRUE(walkers[1]->set_destination({130, 2, 30}));
+    const eng::NavMeshData* both = eng::Navigation::of(engine).mesh();
     frames(64 * 12);  // 35 units at 3.5 a second
-    EXPECT_LT(glm::distance(walker->transform().position(), Vec3(30, 2, 30)), 0.05f);
+    EXPECT_LT(glm::distance(walkers[0]->transform().position(), Vec3(30, 2, 30)), 0.05f);
+    EXPECT_LT(glm::distance(walkers[1]->transform().position(), Vec3(130, 2, 30)), 0.05f);
+
+    levels[0]->set_active(false);
+    EXPECT_EQ(eng::Navigation::of(engine).mesh(), both);
+    EXPECT_TRUE(eng::NavMesh::sample_position({20, 3, 20}, 2.0f).hit);
+}
+
+// Meshes are kept for the process, a few of them: scenes taken in turn each get theirs back, and
+// the cache stays within its size however many scenes are loaded.
+TEST_F(NavigationTest, BuiltMeshesAreKeptForLaterLoadsUpToTheCacheSize) {
+    eng::Navigation::clear_mesh_cache();
+    auto flat = [this](float height) {
+        load(
+            [height](Scene& s) {
+                s.create("Terrain").add_component<eng::Terrain>().data =
+                    std::make_shared<eng::HeightField>(eng::HeightField::from_function(
+                        21, 21, 1.0f, [height](float, float) { return height; }));
+            },
+            "flat" + std::to_string(height));
+        return eng::Navigation::of(engine).mesh();
+    };
+    const eng::NavMeshData* one = flat(1);
+    const eng::NavMeshData* two = flat(2);
+    ASSERT_NE(one, nullptr);
+    EXPECT_NE(one, two);
+    EXPECT_EQ(flat(1), one);  // kept in the cache, so the same mesh and no build
+    EXPECT_EQ(flat(2), two);
+    EXPECT_EQ(eng::Navigation::cached_mesh_count(), 2u);
+    const int last = 2 + static_cast<int>(eng::Navigation::kMeshCacheSize);
+    for (int h = 3; h <= last; ++h) ASSERT_NE(flat(static_cast<float>(h)), nullptr);
+    EXPECT_EQ(eng::Navigation::cached_mesh_count(), eng::Navigation::kMeshCacheSize);
+    EXPECT_TRUE(eng::NavMesh::sample_position({10, last + 0.5f, 10}, 1.0f).hit);
 }
 
 TEST_F(NavigationTest, ASceneLoadedAgainGetsItsMeshBackAndAChangedOneIsBuiltAnew) {

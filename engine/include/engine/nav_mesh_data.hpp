@@ -7,6 +7,7 @@
 // taken from the height field, so a point found on the mesh, an agent walking there and a body
 // resting there all agree on the height.
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -82,9 +83,9 @@ class NavMeshData {
     int tile_count() const { return tile_count_; }
     int polygon_count() const { return polygon_count_; }
 
-    // For the agents, which steer with Detour directly.
+    // For the agents, which steer with Detour directly through queries of their own: a built mesh
+    // is never changed, so one mesh can serve several engines (a cached mesh does).
     dtNavMesh* detour_mesh() const { return mesh_; }
-    dtNavMeshQuery* detour_query() const { return query_; }
     const dtQueryFilter& filter() const;
 
   private:
@@ -97,6 +98,8 @@ class NavMeshData {
     std::vector<NavTerrain> terrains_;
     dtNavMesh* mesh_ = nullptr;
     dtNavMeshQuery* query_ = nullptr;
+    // Path searches write the query's node pool; the nearest-point search only reads the mesh.
+    mutable std::mutex path_mutex_;
     std::unique_ptr<dtQueryFilter> filter_;
     int tile_count_ = 0;
     int polygon_count_ = 0;

@@ -15,6 +15,7 @@
 namespace eng {
 
 class Navigation;
+class Terrain;
 
 struct NavMeshHit {
     bool hit = false;
@@ -60,44 +61,67 @@ class NavMeshAgent : public Behaviour {
 
   private:
     friend class Navigation;
+    class Terrain;
     AgentId id_ = 0xffffffffu;
     bool stopped_ = false;
     // Where the agent last put its object; the object found elsewhere was moved by game code.
     Vec3 written_{0};
 };
 
-// The engine module: builds the mesh at scene load and moves the agents every frame.
+// The engine module: builds the mesh of the ground that is shown and moves the agents every
+// frame.
+//
+// The mesh covers the terrains of the active scene that have been shown since it loaded, and the
+// solid static colliders standing on them. Ground hidden at load (a story level waiting for the
+// level manager) costs nothing until it is shown; the next time navigation is needed after that
+// (an agent switched on, a search, the agents' move) the mesh is built again over all the ground
+// shown so far. Ground hidden again stays in the mesh, so hiding and showing never rebuilds.
 class Navigation : public EngineModule {
   public:
-    // Made on first use; made after a scene went live, it builds that scene's mesh at once.
+    // Made on first use; made after a scene went live, it takes that scene's ground at once.
     static Navigation& of(Engine& e);
     static Navigation* of_current();  // null without a running engine
 
     // Used for the next mesh built; scenes and tests may change them before loading.
     NavBuildSettings settings;
 
-    const NavMeshData* mesh() const { return mesh_.get(); }
+    // The mesh over the ground shown so far (brought up to date first); null without any.
+    const NavMeshData* mesh();
     NavAgents* agents() { return agents_.get(); }
-    // Builds the mesh of `scene` now (the engine does it when a scene has loaded).
+    // Takes the ground laid out in `scene` and builds the mesh over what of it is shown (the
+    // engine does it when a scene has loaded).
     void build(Scene& scene);
 
     void scene_loaded(Scene& scene) override;
     void scene_unloading(Scene& scene) override;
     void after_update(float dt) override;
 
+    // Built meshes are kept for the whole process, keyed by everything a build reads, so a scene
+    // loaded again (a restart, the next story level shown twice, a switch back from the other
+    // mode, another engine in the same process) gets its mesh back instead of building it again.
+    // The least recently used mesh makes way once the cache holds this many.
+    static constexpr std::size_t kMeshCacheSize = 8;
+    static std::size_t cached_mesh_count();
+    static void clear_mesh_cache();
+
   private:
     friend class NavMeshAgent;
+    // The agents `agent` walks with, once the mesh has taken any ground shown since it was built
+    // (which may place the agent anew, so its id is read after this).
+    static NavAgents* agents_for(const NavMeshAgent& agent);
     void add(NavMeshAgent& a);
     void remove(NavMeshAgent& a);
     void place(NavMeshAgent& a);
+    // Rebuilds when ground hidden at the last build has been shown since.
+    void refresh();
+    void rebuild();
+    void drop_mesh();
 
-    std::shared_ptr<NavMeshData> mesh_;
+    std::shared_ptr<const NavMeshData> mesh_;
     std::unique_ptr<NavAgents> agents_;
-    // The last mesh built and what it was built from: a scene loaded again (a restart) gets it
-    // back instead of waiting for the same build.
-    std::shared_ptr<NavMeshData> last_mesh_;
-    std::uint64_t last_input_ = 0;
-    const Scene* mesh_scene_ = nullptr;
+    Scene* ground_scene_ = nullptr;        // whose ground is taken
+    std::vector<Ref<Terrain>> in_mesh_;    // the ground the mesh is built over
+    std::vector<Ref<Terrain>> not_shown_;  // laid out, hidden at the last build
     std::vector<NavMeshAgent*> members_;
 };
 
