@@ -127,7 +127,22 @@ int run_interactive(eng::Engine& engine, const Options& o, std::ostream& err) {
     int code = kExitOk;
     std::string problem;
     Pacer pacer;
+    bool held = false;
     while ((*frontend)->poll_input(engine)) {
+        if ((*frontend)->holds_game()) {
+            if (stop_signal()) {
+                code = 128 + stop_signal();
+                break;
+            }
+            (*frontend)->draw(engine);
+            held = true;
+            pacer.wait(o.fps);
+            continue;
+        }
+        // The time spent held is no game time: a fresh steady clock starts from this frame,
+        // as a paused player in a mature engine comes back to the frame it left.
+        if (held) engine.set_clock(std::make_unique<eng::SteadyFrameClock>());
+        held = false;
         const FrameStatus s = loop.step();
         if (s == FrameStatus::Stopped) code = 128 + stop_signal();
         if (s == FrameStatus::Broken) {
@@ -163,7 +178,14 @@ int run_script(eng::Engine& engine, const Script& script, const Options& o, std:
         ro.out = &dumped;
         ro.between_frames = [&] {
             pacer.wait(o.fps);
-            return (*frontend)->poll_input(engine);
+            if (!(*frontend)->poll_input(engine)) return false;
+            // The script's clock is a fixed one: holding it is not stepping it.
+            while ((*frontend)->holds_game() && !stop_signal()) {
+                (*frontend)->draw(engine);
+                pacer.wait(o.fps);
+                if (!(*frontend)->poll_input(engine)) return false;
+            }
+            return true;
         };
     }
     RunResult r = ScriptRunner(engine, std::move(ro)).run(script);

@@ -203,6 +203,12 @@ T* ScriptRunner::pointer_target(const Command& c, const char* kind, const char* 
         fail(c, std::string("the ") + kind + " on " + c.path + " is disabled");
         return nullptr;
     }
+    // A pointer lets go where it pressed, covered or not; only a press has to reach its target.
+    if (c.op != Op::Release)
+        if (const auto* by = eng::pointer_blocker(engine_, *o)) {
+            fail(c, std::string("cannot ") + verb + ": " + c.path + " is covered by " + by->path());
+            return nullptr;
+        }
     return t;
 }
 
@@ -225,7 +231,10 @@ bool ScriptRunner::act(const Command& c) {
             if (!b->interactable)
                 return fail(c, "the Button on " + c.path + " is not interactable");
             queue_checked(
-                c, [ref = eng::Ref<eng::Button>(b)] { return ref && ref->click(); },
+                c,
+                [ref = eng::Ref<eng::Button>(b), &engine = engine_] {
+                    return ref && !eng::pointer_blocker(engine, ref->game_object()) && ref->click();
+                },
                 "the Button on " + c.path +
                     " no longer took clicks when the next frame's input came");
             return true;
@@ -238,8 +247,10 @@ bool ScriptRunner::act(const Command& c) {
             const bool down = c.op == Op::Press;
             queue_checked(
                 c,
-                [ref = eng::Ref<eng::EventTrigger>(t), down] {
-                    return ref && (down ? ref->press() : ref->release());
+                [ref = eng::Ref<eng::EventTrigger>(t), down, &engine = engine_] {
+                    if (!ref) return false;
+                    if (!down) return ref->release();
+                    return !eng::pointer_blocker(engine, ref->game_object()) && ref->press();
                 },
                 "the EventTrigger on " + c.path +
                     " no longer took the pointer when the next frame's input came");

@@ -98,8 +98,14 @@ bool Device::open_url(std::string_view url) {
     const int err = posix_spawnp(&pid, launcher_.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0) {
-        log::warn("Could not start \"" + launcher_ + "\" to open the link \"" + link +
-                  "\": " + std::strerror(err) + ".");
+        // An error, not a warning: the player asked for the page and is owed a word on why it
+        // did not come up (the terminal shows error lines on its status line).
+        if (err == ENOENT)
+            log::error("Cannot open the link \"" + link + "\": no link opener (\"" + launcher_ +
+                       "\") is installed.");
+        else
+            log::error("Cannot open the link \"" + link + "\": \"" + launcher_ +
+                       "\" did not start: " + std::strerror(err) + ".");
         return false;
     }
     launched_.push_back(pid);

@@ -2,7 +2,10 @@
 // Small helpers the scene builders share to lay out UI: labelled buttons, labels, images and
 // panels.
 #include <array>
+#include <initializer_list>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/animation.hpp"
@@ -70,6 +73,34 @@ inline eng::GameObject& panel(eng::Scene& s, std::string name, eng::GameObject& 
     eng::GameObject& o = s.create(std::move(name), &parent);
     if (!shown) o.set_active(false);
     return o;
+}
+
+// How a panel or an image reads on a screen without pictures, by its path under the canvas: the
+// heading shown for a panel, the words shown for an image, and whether the panel is a dialog over
+// the game with a backdrop that takes the pointer for everything drawn under it.
+struct Look {
+    std::string_view path;
+    std::string_view title = {};
+    std::string_view description = {};
+    bool backdrop = false;
+};
+
+inline void dress(eng::GameObject& canvas, std::initializer_list<Look> looks) {
+    for (const Look& l : looks) {
+        eng::Transform* t = canvas.transform().find(l.path);
+        if (!t) throw std::logic_error("no " + std::string(l.path) + " under " + canvas.name());
+        eng::GameObject& o = t->game_object();
+        if (!l.title.empty() || !l.description.empty()) {
+            auto& c = o.add_component<eng::Caption>();
+            c.title = l.title;
+            c.description = l.description;
+        }
+        if (l.backdrop) {
+            auto* image = o.get_component<eng::Image>();
+            if (!image) image = &o.add_component<eng::Image>();
+            image->blocks_pointer = true;
+        }
+    }
 }
 
 // An object of its own holding one sound, so a manager can start and stop it by showing the object.

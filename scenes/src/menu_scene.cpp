@@ -226,6 +226,23 @@ void build_menu(eng::Scene& s) {
     eng::GameObject& no_internet = panel(s, "_noInternet", canvas, false);
     label(s, "Message", no_internet, "No internet connection");
 
+    dress(canvas, {
+                      {"CoinBar", "Coins"},
+                      {"CoinBar/Icon", {}, "coin"},
+                      {"_main", "Main menu"},
+                      {"_weatherSelection", "Weather"},
+                      {"_diffcultySelection", "Difficulty"},
+                      {"_modes", "Mode"},
+                      {"_level", "Levels"},
+                      {"_playerSelection", "Cheetahs"},
+                      {"_playerSelection/NoMoney", {}, {}, true},
+                      {"_playerSelection/Congratulations", {}, {}, true},
+                      {"_rateus", "Rate us", {}, true},
+                      {"_loading", "Loading", {}, true},
+                      {"_exit", "Exit", {}, true},
+                      {"_noInternet", "No internet"},
+                  });
+
     mgr._main = main_panel;
     mgr._weatherSelection = weather;
     mgr._diffcultySelection = difficulty;

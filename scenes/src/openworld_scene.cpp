@@ -282,6 +282,18 @@ void build_openworld(eng::Scene& s) {
         tryon_zone(s, *zones, on_ground(300, 285), gm.allMaterials[2], *gm.playerSkin, canvas,
                    true);
     }
+
+    kit::dress(canvas, {
+                           {"HUD", "Hunt"},
+                           {"HUD/CoinIcon", {}, "coin"},
+                           {"Minimap", "Minimap"},
+                           {"HurtImage", "Hurt", "red flash"},
+                           {"cashHolder", "Coins", "coins flying"},
+                           {"_healthPanel", "Warning", {}, true},
+                           {"_failedPanel", "You are dead", {}, true},
+                           {"_pausedPanel", "Paused", {}, true},
+                           {"_nointernet", "No internet"},
+                       });
 }
 
 }  // namespace scenes

@@ -552,6 +552,21 @@ void build_story(Scene& s) {
     // A try-on zone beside the first level's path, wearing the dusk coat.
     tryon_zone(s, *lv.roots[0], {-25, 0, 45}, gm.allMaterials[3], body, canvas, false);
 
+    dress(canvas, {
+                      {"GamePlay", "Level"},
+                      {"Controls", "Controls"},
+                      {"Minimap", "Minimap"},
+                      {"WelcomePanel", "Welcome", {}, true},
+                      {"AgePanel", "Growing up", {}, true},
+                      {"ObjectivePanel", "Mission", {}, true},
+                      {"SkipButton", "Intro"},
+                      {"Countdown", "Get ready"},
+                      {"WinPanel", "Level complete", {}, true},
+                      {"FailPanel", "Level failed", {}, true},
+                      {"PausePanel", "Paused", {}, true},
+                      {"NoInternet", "No internet"},
+                  });
+
     cm.bg_sound = gm.bg_sound;
     cm.minimap = minimap;
     cm.gamePlay = hud;

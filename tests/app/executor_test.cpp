@@ -50,6 +50,34 @@ TEST_F(RunnerTest, AClickHappensInTheNextFramesInputPhaseAndIsCheckedThere) {
     EXPECT_EQ(r.frames, 1u);
 }
 
+TEST_F(RunnerTest, ACoveredControlRefusesThePointerButNotACall) {
+    struct Case {
+        std::string script;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"activate Canvas/Cover\nclick Canvas/Play\n",
+         "t.script:2: click Canvas/Play: cannot click: Canvas/Play is covered by Canvas/Cover"},
+        {"activate Canvas/Cover\npress Canvas/Hold\n",
+         "t.script:2: press Canvas/Hold: cannot press: Canvas/Hold is covered by Canvas/Cover"},
+        // Covered after the line ran but before the next frame's input: refused there.
+        {"click Canvas/Play\nactivate Canvas/Cover\nframes 1\n",
+         "t.script:1: click Canvas/Play: the Button on Canvas/Play no longer took clicks when the "
+         "next frame's input came"},
+        // A pointer lets go where it pressed; a call is no pointer.
+        {"press Canvas/Hold\nframes 1\nactivate Canvas/Cover\nrelease Canvas/Hold\nframes 1\n"
+         "expect text Canvas/Label \"up\"\ncall Manager Probe.add 2\nexpect text Canvas/Label "
+         "\"2\"\n",
+         ""},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.script);
+        auto r = run(k.script);
+        EXPECT_EQ(r.exit_code, k.message.empty() ? 0 : 1);
+        EXPECT_EQ(r.message, k.message);
+    }
+}
+
 TEST_F(RunnerTest, PressAndReleaseDriveAnEventTrigger) {
     auto r =
         run("press Canvas/Hold\nframes 1\nexpect text Canvas/Label \"down\"\n"

@@ -108,6 +108,10 @@ inline void build_test_scene(eng::Scene& s) {
     hold.pointer_up.push_back({eng::Ref<eng::Behaviour>(&probe), "say", std::string("up")});
     auto& quit = s.create("Quit", &canvas).add_component<eng::Button>();
     quit.on_click.push_back({eng::Ref<eng::Behaviour>(&probe), "quit", {}});
+    // A panel's backdrop, drawn over everything before it once shown.
+    auto& cover = s.create("Cover", &canvas);
+    cover.add_component<eng::Image>().blocks_pointer = true;
+    cover.set_active(false);
     auto& player = s.create("Player");
     player.add_component<StandInController>();
     player.add_component<eng::Renderer>().set_shared_material(eng::make_material("coat"));

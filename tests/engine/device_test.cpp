@@ -131,12 +131,15 @@ TEST_F(DeviceTest, LaunchedLinkReachesTheOpenerAsOneArgumentWithoutAShell) {
     EXPECT_EQ(device.opened_urls(), urls);
 }
 
-TEST_F(DeviceTest, MissingOpenerIsReportedAndTheLinkStillRecorded) {
+// An error line, so that the terminal shows the player why the page did not come up.
+TEST_F(DeviceTest, MissingOpenerIsReportedAsAnErrorAndTheLinkStillRecorded) {
     device.set_link_mode(LinkMode::Launch);
     device.set_link_launcher("/nonexistent/cheetah-opener");
     EXPECT_FALSE(device.open_url("https://example.com"));
     EXPECT_EQ(device.opened_urls(), std::vector<std::string>{"https://example.com"});
-    EXPECT_EQ(warnings().size(), 1u);
+    EXPECT_TRUE(
+        eng::log::contains("Cannot open the link \"https://example.com\": no link opener "
+                           "(\"/nonexistent/cheetah-opener\") is installed."));
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <set>
+#include <string>
+
 #include "engine/audio.hpp"
 #include "engine/ui.hpp"
 #include "support/engine_fixture.hpp"
@@ -95,4 +99,69 @@ TEST_F(EngineTest, AudioAdvancesInRealTimeAndHoldsUnderTheGlobalPause) {
     eng::Audio::set_paused(false);
     frames(16);
     EXPECT_FALSE(a->is_playing());
+}
+
+// The pointer's rule: a blocking image covers what is drawn before it (earlier in hierarchy order,
+// the kept objects after the active scene), but not its own ancestors.
+TEST_F(EngineTest, BlockingImagesCoverWhatIsDrawnBeforeThem) {
+    std::map<std::string, eng::Image*> images;
+    std::map<std::string, eng::GameObject*> buttons;
+    load([&](Scene& s) {
+        auto button = [&](const char* name, eng::GameObject& parent) -> eng::GameObject& {
+            eng::GameObject& o = s.create(name, &parent);
+            o.add_component<eng::Button>();
+            buttons[name] = &o;
+            return o;
+        };
+        auto blocker = [&](const char* key, eng::GameObject& o) {
+            auto& i = o.add_component<eng::Image>();
+            i.blocks_pointer = true;
+            images[key] = &i;
+        };
+        eng::GameObject& canvas = s.create("Canvas");
+        eng::GameObject& a = s.create("PanelA", &canvas);
+        button("A1", a);
+        blocker("A", s.create("Backdrop", &a));
+        button("A2", a);
+        eng::GameObject& b = s.create("PanelB", &canvas);
+        blocker("Badge", s.create("Badge", &button("B", b)));
+        eng::GameObject& c = s.create("PanelC", &canvas);
+        blocker("C", c);
+        button("C1", c);
+        eng::GameObject& kept = s.create("Kept");
+        button("K1", kept);
+        blocker("Kept", s.create("Backdrop", &kept));
+        engine.dont_destroy_on_load(kept);
+    });
+    frames(1);
+    struct Case {
+        std::set<std::string> on;  // the blocking images enabled; the others are disabled
+        std::map<std::string, std::string> covered;  // button: the blocker's path
+    };
+    const std::string a = "Canvas/PanelA/Backdrop", badge = "Canvas/PanelB/B/Badge",
+                      c = "Canvas/PanelC", kept = "Kept/Backdrop";
+    const std::vector<Case> cases = {
+        {{}, {}},
+        {{"A"}, {{"A1", a}}},                            // same panel: only what is before it
+        {{"Badge"}, {{"A1", badge}, {"A2", badge}}},     // not the button it is part of
+        {{"C"}, {{"A1", c}, {"A2", c}, {"B", c}}},       // sibling panels under the backdrop
+        {{"A", "C"}, {{"A1", a}, {"A2", c}, {"B", c}}},  // the first one drawn over it
+        {{"Kept"}, {{"A1", kept}, {"A2", kept}, {"B", kept}, {"C1", kept}, {"K1", kept}}},
+    };
+    for (const Case& k : cases) {
+        for (auto& [key, image] : images) image->set_enabled(k.on.count(key) > 0);
+        for (auto& [name, button] : buttons) {
+            const eng::GameObject* by = eng::pointer_blocker(engine, *button);
+            const auto want = k.covered.find(name);
+            EXPECT_EQ(by ? by->path() : "", want == k.covered.end() ? "" : want->second)
+                << name << " with " << (k.on.empty() ? "none" : *k.on.begin()) << " first";
+        }
+    }
+    // An inactive image blocks nothing; an inactive target is nothing a pointer could reach.
+    for (auto& [key, image] : images) image->set_enabled(key == "A");
+    images["A"]->game_object().set_active(false);
+    EXPECT_EQ(eng::pointer_blocker(engine, *buttons["A1"]), nullptr);
+    images["A"]->game_object().set_active(true);
+    buttons["A1"]->set_active(false);
+    EXPECT_EQ(eng::pointer_blocker(engine, *buttons["A1"]), nullptr);
 }

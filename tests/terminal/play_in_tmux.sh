@@ -113,7 +113,7 @@ walk)
     wait_for '^\+ Splash -'
     wait_for 'Grow from a cub'
     wait_for '\| mainmenu_cheetah \|' 30
-    wait_for '\[[0-9]\] Play'
+    wait_for '\[[0-9a-z]\] Play'
     press Play
     wait_for 'Choose the weather'
     press Sunny
@@ -121,7 +121,7 @@ walk)
     press Easy
     wait_for 'Choose a mode'
     press 'Open world'
-    wait_for '^\+ loading -'
+    wait_for '^\+ Loading -'
     wait_for '\| Gameplay_cheetahopenworld \|' 30
     wait_for '\[F\] Attack \(hold\)'
     wait_for 'Sound: jungle_ambience'
@@ -131,7 +131,7 @@ walk)
     # Pause and resume through the game's own buttons.
     tm send-keys -t game p
     wait_for '\| PAUSED'
-    wait_for '\[[0-9]\] Resume'
+    wait_for '\[[0-9a-z]\] Resume'
     tm send-keys -t game p
     gone '\| PAUSED'
 

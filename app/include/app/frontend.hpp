@@ -24,8 +24,11 @@ class Frontend {
     // Between frames: hand the player's input in (Engine::queue_input, eng::PlayerInput). Returns
     // false when the player asked to leave.
     virtual bool poll_input(eng::Engine&) = 0;
-    // At the end of every frame.
+    // At the end of every frame, and between polls while the game is held.
     virtual void draw(eng::Engine&) = 0;
+    // The front end's own notice is up (a Quit box, a screen too small to play on): the loop
+    // steps no frame until it is gone, and keeps polling and drawing.
+    virtual bool holds_game() const { return false; }
     // After the last frame, before the engine goes away. Also done by the destructor when a run
     // ends by an exception.
     virtual void close(eng::Engine&) {}

@@ -131,12 +131,14 @@ class CursesFrontend final : public Frontend {
                 repaint_all_ = true;
                 continue;
             }
-            const int k = translate(c);
-            if (k >= 0 && !ui_.key(engine, k, now)) return false;
+            if (const int k = translate(c); k >= 0) ui_.queue_key(k);
         }
+        if (!ui_.handle_queued(engine, now)) return false;
         ui_.tick(engine, now);
         return true;
     }
+
+    bool holds_game() const override { return ui_.holds_game(); }
 
     void draw(eng::Engine& engine) override {
         if (!open_) return;

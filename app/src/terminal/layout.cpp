@@ -41,13 +41,37 @@ std::string_view hot_key_chars() {
     return "1234567890bceghijklmortuvxyz";
 }
 
-std::vector<char> assign_hot_keys(const std::vector<bool>& clickable) {
-    std::vector<char> keys(clickable.size(), 0);
+std::vector<char> HotKeyBook::deal(const std::vector<Button>& on_screen) {
+    std::map<const void*, char> kept;
+    for (const Button& b : on_screen)
+        if (auto it = keys_.find(b.id); it != keys_.end()) kept.insert(*it);
+    keys_ = std::move(kept);
+    std::set<char> taken;
+    for (const auto& [id, k] : keys_) taken.insert(k);
     const std::string_view chars = hot_key_chars();
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < clickable.size() && next < chars.size(); ++i)
-        if (clickable[i]) keys[i] = chars[next++];
-    return keys;
+    auto pick = [&](std::string_view label) -> char {
+        for (char raw : label) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(raw)));
+            if (std::isalpha(static_cast<unsigned char>(c)) &&
+                chars.find(c) != std::string_view::npos && !taken.count(c))
+                return c;
+        }
+        for (char c : chars)
+            if (!taken.count(c)) return c;
+        return 0;
+    };
+    std::vector<char> out;
+    out.reserve(on_screen.size());
+    for (const Button& b : on_screen) {
+        auto it = keys_.find(b.id);
+        if (it == keys_.end() && b.wants_key)
+            if (const char k = pick(b.label)) {
+                it = keys_.emplace(b.id, k).first;
+                taken.insert(k);
+            }
+        out.push_back(it == keys_.end() ? 0 : it->second);
+    }
+    return out;
 }
 
 char LetterBook::letter_for(const std::string& name) {

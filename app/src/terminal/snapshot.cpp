@@ -32,6 +32,7 @@ struct Parts {
     eng::Camera* camera = nullptr;
     eng::Terrain* terrain = nullptr;    // enabled
     eng::Collider* collider = nullptr;  // enabled, not a terrain's
+    eng::Caption* caption = nullptr;
     bool ui() const { return text || button || trigger || slider || image; }
 };
 
@@ -47,6 +48,7 @@ enum class Kind : std::uint8_t {
     Terrain,
     Collider,
     TerrainCollider,
+    Caption,
 };
 
 Kind classify(const eng::Component& c) {
@@ -60,6 +62,7 @@ Kind classify(const eng::Component& c) {
     if (dynamic_cast<const eng::Terrain*>(&c)) return Kind::Terrain;
     if (dynamic_cast<const eng::TerrainCollider*>(&c)) return Kind::TerrainCollider;
     if (dynamic_cast<const eng::Collider*>(&c)) return Kind::Collider;
+    if (dynamic_cast<const eng::Caption*>(&c)) return Kind::Caption;
     return Kind::Other;
 }
 
@@ -112,6 +115,9 @@ Parts parts_of(const GameObject& o) {
             case Kind::Collider:
                 take(p.collider, c, true);
                 break;
+            case Kind::Caption:
+                if (!p.caption) p.caption = static_cast<eng::Caption*>(c);
+                break;
             case Kind::TerrainCollider:
             case Kind::Other:
                 break;
@@ -138,9 +144,13 @@ bool ends_with(const std::string& s, std::string_view p) {
     return s.size() >= p.size() && s.compare(s.size() - p.size(), p.size(), p) == 0;
 }
 
-std::string caption(const eng::Image& i) {
-    if (!i.sprite || i.sprite->name.empty()) return {};
-    std::string c = "<" + i.sprite->name;
+// An image in words: what the scene says it shows, else its sprite's name.
+std::string caption(const eng::Image& i, const eng::Caption* words) {
+    std::string what = words && !words->description.empty() ? words->description
+                       : i.sprite                           ? i.sprite->name
+                                                            : std::string();
+    if (what.empty()) return {};
+    std::string c = "<" + what;
     if (i.fill_amount < 0.995f)
         c += " " +
              std::to_string(static_cast<int>(std::lround(std::max(0.f, i.fill_amount) * 100))) +
@@ -167,7 +177,7 @@ std::string labelled(const GameObject& o, const std::string& text) {
 std::string own_label(const GameObject& o, const Parts& p) {
     if (p.text && !p.text->text.empty()) return p.text->text;
     if (p.image) {
-        std::string c = caption(*p.image);
+        std::string c = caption(*p.image, p.caption);
         if (!c.empty()) return c;
     }
     return o.name();
@@ -187,7 +197,7 @@ void collect_marks(const GameObject& o, std::vector<std::string>& marks) {
         if (p.text && !p.text->text.empty())
             marks.push_back(p.text->text);
         else if (p.image) {
-            std::string cap = caption(*p.image);
+            std::string cap = caption(*p.image, p.caption);
             if (!cap.empty()) marks.push_back(cap);
         }
         collect_marks(*c, marks);
@@ -201,6 +211,7 @@ void read_ui(const GameObject& o, Panel& panel) {
     if (p.button) {
         Item it{Item::Kind::Button, own_label(o, p)};
         it.clickable = p.button->accepts_click();
+        it.dead = !p.button->has_listeners();
         it.button = p.button;
         if (p.image) it.dim = dark(p.image->color);
         collect_marks(o, it.marks);
@@ -230,7 +241,7 @@ void read_ui(const GameObject& o, Panel& panel) {
     } else if (p.text && !p.text->text.empty()) {
         panel.items.push_back({Item::Kind::Text, labelled(o, p.text->text)});
     } else if (p.image) {
-        std::string cap = caption(*p.image);
+        std::string cap = caption(*p.image, p.caption);
         if (!cap.empty()) {
             Item it{Item::Kind::Image, cap};
             it.dim = dark(p.image->color);
@@ -241,6 +252,7 @@ void read_ui(const GameObject& o, Panel& panel) {
 }
 
 std::string panel_title(const GameObject& o) {
+    if (const auto* c = o.get_component<eng::Caption>(); c && !c->title.empty()) return c->title;
     std::string t = o.name();
     t.erase(0, t.find_first_not_of('_'));
     return t.empty() ? o.name() : t;
@@ -425,6 +437,19 @@ Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
     if (!s.ad)
         if (auto* driver = ad_driver(engine); driver && driver->ad_shown())
             s.ad = ShownAd{"Full-screen ad", "", false};
+
+    // What a pointer could not reach takes no key either.
+    for (auto& panel : s.panels)
+        for (auto& it : panel.items) {
+            if (!it.clickable) continue;
+            const GameObject* o = it.button    ? &it.button->game_object()
+                                  : it.trigger ? &it.trigger->game_object()
+                                               : nullptr;
+            if (const GameObject* by = o ? eng::pointer_blocker(engine, *o) : nullptr) {
+                it.clickable = false;
+                it.covered_by = by->path();
+            }
+        }
     return s;
 }
 

@@ -33,6 +33,11 @@ bool named(const Item& it, const std::string& word) {
                  lower(it.label) == word);
 }
 
+// A button a key or Tab can reach: it takes clicks, nothing covers it, and something listens.
+bool live(const Item& it) {
+    return it.kind == Item::Kind::Button && it.clickable && !it.dead;
+}
+
 std::string join(const std::vector<std::string>& parts, const char* sep) {
     std::string out;
     for (const auto& p : parts) out += (out.empty() ? "" : sep) + p;
@@ -103,9 +108,12 @@ void TerminalUi::note_error(std::string line, double now) {
 
 void TerminalUi::click(eng::Engine& engine, const eng::Ref<eng::Button>& b) {
     if (!b || !b->accepts_click()) return;
-    engine.queue_input([b] {
-        if (b) b->click();
+    // Taken in the frame's input phase, where a pointer would be: what covers the button by then
+    // takes the press instead.
+    engine.queue_input([b, &engine] {
+        if (b && !eng::pointer_blocker(engine, b->game_object())) b->click();
     });
+    awaiting_screen_ = true;
 }
 
 bool TerminalUi::act_on_ad(eng::Engine& engine, int k) {
@@ -146,8 +154,8 @@ void TerminalUi::start_attack(eng::Engine& engine, double now) {
         in.attack_held = true;
         if (attack_trigger_) {
             pressed_trigger_ = attack_trigger_;
-            engine.queue_input([t = attack_trigger_] {
-                if (t) t->press();
+            engine.queue_input([t = attack_trigger_, &engine] {
+                if (t && !eng::pointer_blocker(engine, t->game_object())) t->press();
             });
         }
     }
@@ -165,7 +173,8 @@ bool TerminalUi::key(eng::Engine& engine, int k, double now) {
     }
     if (k == '+' || k == '=') zoom_ = std::max(0, zoom_ - 1);
     if (k == '-' || k == '_') zoom_ = std::min(static_cast<int>(kZoom.size()) - 1, zoom_ + 1);
-    if (watch_only_) return true;
+    // Under the too-small notice there is nothing on screen to act on.
+    if (watch_only_ || too_small_) return true;
     if (ad_shown_) {
         act_on_ad(engine, k);
         return true;  // the ad covers the game: nothing else takes keys
@@ -258,6 +267,15 @@ bool TerminalUi::key(eng::Engine& engine, int k, double now) {
     return true;
 }
 
+bool TerminalUi::handle_queued(eng::Engine& engine, double now) {
+    while (!typed_.empty() && !awaiting_screen_) {
+        const int k = typed_.front();
+        typed_.pop_front();
+        if (!key(engine, k, now)) return false;
+    }
+    return true;
+}
+
 void TerminalUi::tick(eng::Engine& engine, double now) {
     if (watch_only_) return;
     if (attack_until_ >= 0 && now >= attack_until_) {
@@ -278,6 +296,7 @@ void TerminalUi::tick(eng::Engine& engine, double now) {
     if (!held && !moving_) return;  // leaves the input alone while nothing is held
     auto& in = eng::PlayerInput::of(engine);
     if (held) {
+        // up_ stands still while a move is held (draw_map), so each key keeps its direction.
         const glm::vec2 right(up_.y, -up_.x);
         in.move = glm::normalize(screen.x * right + screen.y * up_);
         in.run = run_;
@@ -297,24 +316,27 @@ void TerminalUi::read_controls(const Snapshot& s) {
     resume_.reset();
     attack_trigger_.reset();
     ad_shown_ = s.ad.has_value();
-    std::vector<bool> clickable;
-    std::vector<const Item*> buttons;
     for (const auto& p : s.panels)
         for (const auto& it : p.items) {
             if (it.kind == Item::Kind::Hold && it.attack && it.clickable && !attack_trigger_)
                 attack_trigger_ = it.trigger;
-            if (it.kind != Item::Kind::Button) continue;
-            buttons.push_back(&it);
-            clickable.push_back(it.clickable);
-            if (!it.clickable) continue;
+            if (!live(it)) continue;
             focus_order_.push_back(it.button);
             if (!pause_ && named(it, "pause")) pause_ = it.button;
             if (!resume_ && named(it, "resume")) resume_ = it.button;
         }
     if (watch_only_) return;  // the script clicks; no key does
-    const auto keys = assign_hot_keys(clickable);
+    std::vector<HotKeyBook::Button> shown;
+    std::vector<const Item*> buttons;
+    for (auto p = s.panels.rbegin(); p != s.panels.rend(); ++p)
+        for (const auto& it : p->items)
+            if (it.kind == Item::Kind::Button) {
+                buttons.push_back(&it);
+                shown.push_back({it.button.get(), it.label, live(it)});
+            }
+    const auto keys = book_.deal(shown);
     for (std::size_t i = 0; i < buttons.size(); ++i)
-        if (keys[i]) hot_keys_.push_back({keys[i], buttons[i]->button});
+        if (keys[i] && live(*buttons[i])) hot_keys_.push_back({keys[i], buttons[i]->button});
     if (focus_ && std::find(focus_order_.begin(), focus_order_.end(), focus_) == focus_order_.end())
         focus_.reset();
 }
@@ -352,12 +374,18 @@ std::vector<TerminalUi::Box> TerminalUi::boxes(const Snapshot& s, int inner) {
                     char k = 0;
                     for (const auto& h : hot_keys_)
                         if (h.button == it.button.get()) k = h.key;
-                    std::string text = std::string("[") + (k ? k : ' ') + "] " + it.label;
+                    // A dead button says so: a player would otherwise press it and wonder.
+                    std::string text = "[" +
+                                       std::string(1, it.dead && it.clickable ? '-'
+                                                      : k                     ? k
+                                                                              : ' ') +
+                                       "] " + it.label;
                     if (!it.marks.empty()) text += " " + join(it.marks, " ");
-                    Style st = it.clickable ? Style{Color::Default, true} : kDim;
+                    const bool on = live(it);
+                    Style st = on ? Style{Color::Default, true} : kDim;
                     if (it.dim) st.dim = true;
-                    if (it.clickable && focus_ && focus_ == it.button.get()) st.reverse = true;
-                    if (it.clickable) box.interactive = true;
+                    if (on && focus_ && focus_ == it.button.get()) st.reverse = true;
+                    if (on) box.interactive = true;
                     add(box, text, st, 4);
                     break;
                 }
@@ -395,7 +423,10 @@ void TerminalUi::draw_status(const Snapshot& s, double now) {
 
 void TerminalUi::draw_map(const Snapshot& s, Rect area) {
     const World& w = s.world;
-    up_ = quarter_towards(up_, w.camera_forward);
+    // A held key keeps its screen direction: the keys are read through the map's "up", and a
+    // following camera swings round as the player turns, so the map turns only once every move
+    // key is let go.
+    if (!moving_) up_ = quarter_towards(up_, w.camera_forward);
     const MapView view = MapView::looking(area, w.centre, {up_.x, 0, up_.y}, units_per_column());
     const float u = view.units_per_column;
 
@@ -565,7 +596,10 @@ void TerminalUi::draw_help(const Snapshot& s) {
 
 const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, double now) {
     grid_ = Grid(width, height);
-    if (width < kMinWidth || height < kMinHeight) {
+    // The keys of the screen composed now are the ones the next keys act on.
+    awaiting_screen_ = false;
+    too_small_ = width < kMinWidth || height < kMinHeight;
+    if (too_small_) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         if (confirm_quit_)
             draw_message({"Quit the game?", "Y: yes"}, {0, 0, width, height}, "Quit");
@@ -580,6 +614,7 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     if (s.scene != scene_) {
         scene_ = s.scene;
         letters_.forget();
+        book_.forget();
         focus_.reset();
         box_widths_.clear();
         up_ = {0, 1};

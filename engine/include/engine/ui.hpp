@@ -13,6 +13,9 @@
 
 namespace eng {
 
+class Engine;
+class GameObject;
+
 using Color = glm::vec4;
 
 struct Sprite {
@@ -62,7 +65,27 @@ class Image : public Behaviour {
     SpriteRef sprite;
     Color color{1, 1, 1, 1};
     float fill_amount = 1;
+    // Takes the pointer for everything drawn under it, as a panel's backdrop does. Off unless the
+    // scene says so: most images are decoration that presses go through.
+    bool blocks_pointer = false;
 };
+
+// What a screen without pictures shows for a panel or an image: object names are an editor's
+// names ("_diffcultySelection"), sprite names an artist's ("hurt_flash"), not words a player reads.
+class Caption : public Component {
+  public:
+    std::string title;        // the heading of the panel this object is
+    std::string description;  // what the object's image shows, in words
+};
+
+// The pointer's rule. UI is drawn in hierarchy order, the active scene's objects first and then
+// the ones kept across scenes, so what comes later in that order lies over what came before. An
+// active, enabled image marked `blocks_pointer` takes the pointer for everything drawn before it,
+// its own ancestors excepted (a button's own picture is the button). The images carry no
+// rectangles here, so a blocking image counts as covering the whole screen, which is what a
+// panel's backdrop does in this game. Returns the object of the first blocking image drawn over
+// `target`, or null when a pointer can reach it. Code calling a button directly is not bound by it.
+const GameObject* pointer_blocker(Engine& engine, const GameObject& target);
 
 class Button : public Behaviour {
   public:
@@ -70,6 +93,9 @@ class Button : public Behaviour {
     std::vector<Binding> on_click;  // set in the scene, called first, in order
     void add_listener(Behaviour& owner, std::function<void()> fn);
     void remove_all_listeners() { listeners_.clear(); }
+    // Whether a click would reach anything: a scene binding or listener whose target is still
+    // there. A button without one is a dead control, however live it looks.
+    bool has_listeners() const;
     // Only an active, enabled, interactable button takes a click. Returns whether it did.
     bool accepts_click() const;
     bool click();

@@ -41,13 +41,35 @@ TEST(BoxLayoutTest, FillsColumnsFromTheChosenEdge) {
         EXPECT_EQ(layout_boxes(c.sizes, area, c.from_right), c.want) << c.what;
 }
 
-TEST(HotKeyTest, ClickableButtonsGetKeysInOrderAndGameKeysStayFree) {
-    EXPECT_EQ(assign_hot_keys({true, false, true}), (std::vector<char>{'1', 0, '2'}));
+TEST(HotKeyTest, ButtonsTakeLettersOfTheirLabelsAndKeepThemWhileOnScreen) {
+    HotKeyBook book;
+    int play, exit, skip1, skip2, jump, resume, restart;
+    using B = HotKeyBook::Button;
+    // P is the pause key, so Play takes its next letter; a label without a free letter a digit.
+    EXPECT_EQ(book.deal({{&play, "Play", true}, {&exit, "Exit", true}, {&skip1, "", true}}),
+              (std::vector<char>{'l', 'e', '1'}));
+    // The newest panel comes first and picks first; the old ones keep what they had.
+    EXPECT_EQ(book.deal({{&skip2, "Skip", true}, {&play, "Play", false}, {&exit, "Exit", true}}),
+              (std::vector<char>{'k', 'l', 'e'}))
+        << "a covered button keeps its key, shown or not";
+    // Gone buttons free their keys for the next ones.
+    EXPECT_EQ(book.deal({{&jump, "Jump", true}, {&resume, "Resume", true}}),
+              (std::vector<char>{'j', 'r'}));
+    EXPECT_EQ(
+        book.deal({{&restart, "Restart", true}, {&jump, "Jump", true}, {&resume, "Resume", true}}),
+        (std::vector<char>{'e', 'j', 'r'}));
+    EXPECT_EQ(book.deal({{&skip1, "Skip", false}}), (std::vector<char>{0}))
+        << "no key for a button that takes no clicks";
 
-    std::vector<bool> many(40, true);
-    const auto keys = assign_hot_keys(many);
-    EXPECT_EQ(keys[9], '0');
-    EXPECT_EQ(keys[10], 'b');
+    // Many buttons: game keys stay free, and past the last key there is none.
+    std::vector<int> ids(40);
+    std::vector<B> many;
+    for (int& i : ids) many.push_back({&i, "Quit", true});
+    const auto keys = book.deal(many);
+    EXPECT_EQ(keys[0], 'u');
+    EXPECT_EQ(keys[1], 'i');
+    EXPECT_EQ(keys[2], 't');
+    EXPECT_EQ(keys[3], '1');
     EXPECT_EQ(keys.back(), 0) << "past the last key, buttons are reached by Tab only";
     for (char k : keys)
         for (char taken : std::string("wasdfnpqWASDFNPQ +-="))

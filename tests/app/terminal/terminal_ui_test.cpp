@@ -59,6 +59,7 @@ class TerminalUiTest : public test::EngineTest {
             s.create("Lock", &locked.game_object()).add_component<eng::Image>().sprite =
                 eng::make_sprite("lock");
             button(s, "OtherButton", dialog, "Other").add_listener(c, [&c] { ++c.other; });
+            button(s, "CreditsButton", dialog, "Credits");  // nothing listens
 
             eng::GameObject& hidden = s.create("_hidden", &canvas);
             s.create("Secret", &hidden).add_component<eng::Text>().text = "Secret";
@@ -116,15 +117,16 @@ TEST_F(TerminalUiTest, PanelsAreFramedBoxesWithTheirTextsButtonsAndMeters) {
     for (const char* shown : {
              " Cheetah Family | test | network local",
              "+ dialog -",
-             "| Pick one ?]0;x?",  // what would retitle the terminal is shown, not sent
-             "| [1] OK",
+             "| Pick one ?]0;x?",     // what would retitle the terminal is shown, not sent
+             "| [o] OK",              // keys from the labels
              "| [ ] Level 2 <lock>",  // locked: no key
-             "| [2] Other",
+             "| [t] Other",
+             "| [-] Credits",  // a click would do nothing
              "+ HUD -",
              "| Health [####......] 40/100",
              "| Coin: 7",
              "| [F] Attack (hold)",
-             "| [3] Pause",
+             "| [u] Pause",
              " Sound: theme",
              " [key] or Tab/Enter: buttons  P pause  N net  Q quit",
          })
@@ -132,23 +134,24 @@ TEST_F(TerminalUiTest, PanelsAreFramedBoxesWithTheirTextsButtonsAndMeters) {
     EXPECT_EQ(s.find("Secret"), std::string::npos) << "an inactive panel is not shown";
     EXPECT_EQ(s.find("Hidden"), std::string::npos);
     EXPECT_TRUE(style_of(ui, "[ ] Level 2").dim);
+    EXPECT_TRUE(style_of(ui, "[-] Credits").dim);
 
     EXPECT_NE(screen(ui, 79, 24).find("Make it at least 80x24."), std::string::npos);
-    EXPECT_NE(screen(ui, 132, 50).find("[1] OK"), std::string::npos);
+    EXPECT_NE(screen(ui, 132, 50).find("[o] OK"), std::string::npos);
 }
 
 TEST_F(TerminalUiTest, HotKeysTabAndEnterClickWhatTheScreenShowed) {
     load_menu();
     TerminalUi ui;
     screen(ui);
-    ui.key(engine, '2', now);
+    ui.key(engine, 't', now);
     frames(1);
     EXPECT_EQ(counter->other, 1);
     EXPECT_EQ(counter->ok, 0);
 
     ui.key(engine, key::kTab, now);
     screen(ui);
-    EXPECT_TRUE(style_of(ui, "[1] OK").reverse) << "Tab lights the first button";
+    EXPECT_TRUE(style_of(ui, "[o] OK").reverse) << "Tab lights the first button";
     ui.key(engine, key::kTab, now);
     ui.key(engine, key::kBackTab, now);
     ui.key(engine, key::kEnter, now);
@@ -158,10 +161,10 @@ TEST_F(TerminalUiTest, HotKeysTabAndEnterClickWhatTheScreenShowed) {
     // A button that went away since the screen showed it takes no key; the next screen deals the
     // keys out again.
     dialog_->set_active(false);
-    ui.key(engine, '1', now);
+    ui.key(engine, 'o', now);
     frames(1);
     EXPECT_EQ(counter->ok, 1);
-    EXPECT_NE(screen(ui).find("[1] Pause"), std::string::npos);
+    EXPECT_NE(screen(ui).find("[u] Pause"), std::string::npos) << "a key stays with its button";
 }
 
 TEST_F(TerminalUiTest, PausesAndResumesThroughTheGamesOwnButtons) {
@@ -205,7 +208,7 @@ TEST_F(TerminalUiTest, QuitAsksFirstAndTheNetworkKeyCycles) {
     TerminalUi ui;
     EXPECT_TRUE(ui.key(engine, 'q', now));
     EXPECT_NE(screen(ui).find("Quit the game?"), std::string::npos);
-    EXPECT_TRUE(ui.key(engine, '1', now)) << "any other key keeps playing";
+    EXPECT_TRUE(ui.key(engine, 'o', now)) << "any other key keeps playing";
     frames(1);
     EXPECT_EQ(counter->ok, 0) << "the key that answered the question does nothing else";
     EXPECT_EQ(screen(ui).find("Quit the game?"), std::string::npos);
@@ -228,7 +231,7 @@ TEST_F(TerminalUiTest, WatchingAScriptKeysOnlyQuit) {
     EXPECT_NE(s.find("Watching a script"), std::string::npos);
     EXPECT_NE(s.find("( ) Attack (hold)"), std::string::npos);
     EXPECT_NE(s.find("[ ] OK"), std::string::npos) << "no key is offered";
-    for (int k : std::initializer_list<int>{'1', 'p', 'f', 'n', key::kTab, key::kEnter})
+    for (int k : std::initializer_list<int>{'o', 'p', 'f', 'n', key::kTab, key::kEnter})
         ui.key(engine, k, now);
     ui.tick(engine, now);
     frames(1);
@@ -266,7 +269,7 @@ TEST_F(TerminalUiTest, AFullScreenAdCoversTheGameAndTakesItsKeys) {
         EXPECT_EQ(ui.grid().row(y).substr(0, 2), "  ") << "nothing of the game shows through\n"
                                                        << s;
     for (int k :
-         std::initializer_list<int>{'1', 'p', key::kTab, key::kEnter, 'c', key::kEscape, 'x'})
+         std::initializer_list<int>{'o', 'p', key::kTab, key::kEnter, 'c', key::kEscape, 'x'})
         ui.key(engine, k, now);
     frames(1);
     EXPECT_EQ(counter->ok + counter->other, 0) << "buttons under the ad take no keys";

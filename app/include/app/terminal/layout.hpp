@@ -2,6 +2,7 @@
 // Where the panels go, which key clicks which button, and which letter marks which animal: the
 // decisions of the terminal front end that need no terminal.
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,9 +25,26 @@ std::vector<Rect> layout_boxes(const std::vector<glm::ivec2>& sizes, Rect area, 
 // free (WASD, F, N, P and Q are taken, and so are their capitals).
 std::string_view hot_key_chars();
 
-// One key per clickable button, in order (0 for a button that takes no clicks, or for every button
-// past the last key; Tab and Enter still reach those).
-std::vector<char> assign_hot_keys(const std::vector<bool>& clickable);
+// The keys of the buttons on screen. A key a player has seen must not move under their finger, so
+// a button keeps its key for as long as it stays on screen, clickable or not (a panel that covers
+// it for a while does not take its key away). A button that wants a key and has none takes the
+// first letter of its label that is free, else the first free key of hot_key_chars(); once keys
+// run out it has none (Tab and Enter still reach it). Buttons come newest panel first, so the
+// panel that just opened gets the first pick.
+class HotKeyBook {
+  public:
+    struct Button {
+        const void* id;  // the button, for as long as it lives
+        std::string_view label;
+        bool wants_key;  // it takes clicks now
+    };
+    // One key per button (0 for none). Buttons missing from `on_screen` lose their keys.
+    std::vector<char> deal(const std::vector<Button>& on_screen);
+    void forget() { keys_.clear(); }
+
+  private:
+    std::map<const void*, char> keys_;
+};
 
 // Letters for animals on the map: one per name, so copies of one animal share it, and distinct
 // between names as long as letters last. A name gets the first of its own letters that is free,

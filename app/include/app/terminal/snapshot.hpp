@@ -27,6 +27,8 @@ struct Item {
     float fraction = 0;              // sliders: 0..1 of the range
     std::string value;               // sliders: the value as shown
     bool clickable = false;  // a button that takes a click now, a trigger that takes a press
+    bool dead = false;       // a button that nothing listens to: a click would do nothing
+    std::string covered_by;  // the blocking image drawn over the control, when there is one
     bool dim = false;        // an image tinted dark (an unlit star), a control that is off
     bool attack = false;     // the hold control the attack key presses
     eng::Ref<eng::Button> button;

@@ -3,6 +3,7 @@
 // Grid and turns keys into the game's input. The curses layer (app/src/terminal/) only reads keys,
 // hands the grid's changed cells to the terminal and restores it; tests drive this class directly
 // with an exact clock.
+#include <deque>
 #include <map>
 #include <string>
 #include <vector>
@@ -49,6 +50,16 @@ class TerminalUi {
     // A key pressed at `now` (seconds on any steady clock). Returns false once the player has
     // confirmed leaving the game.
     bool key(eng::Engine& engine, int k, double now);
+    // Keys typed in one burst (a paste, a fast typist, a slow frame) are read all at once but
+    // must land each on the screen it was typed at: queued here, they are handed to key() one by
+    // one, and after one that clicks a button the rest wait until a screen composed after that
+    // click's frame has dealt the keys again. Returns false once the player has confirmed leaving.
+    void queue_key(int k) { typed_.push_back(k); }
+    bool handle_queued(eng::Engine& engine, double now);
+    // The game stands still (no frame is stepped) while the front end's own notices are up: the
+    // terminal is too small to show it, or the Quit box asks. Neither is the game's business, so
+    // its focus hooks are not told.
+    bool holds_game() const { return confirm_quit_ || too_small_; }
     // Lets go of held movement and attack whose time is up and hands the held input to the game.
     // Called before every frame.
     void tick(eng::Engine& engine, double now);
@@ -96,7 +107,11 @@ class TerminalUi {
         char key;
         eng::Ref<eng::Button> button;
     };
+    HotKeyBook book_;
     std::vector<HotKey> hot_keys_;
+    bool awaiting_screen_ = false;  // a click went in; the next keys wait for the screen after it
+    std::deque<int> typed_;
+    bool too_small_ = false;
     std::vector<eng::Ref<eng::Button>> focus_order_;
     eng::Ref<eng::Button> focus_;
     eng::Ref<eng::Button> pause_, resume_;
