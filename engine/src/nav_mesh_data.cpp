@@ -4,6 +4,7 @@
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -347,6 +348,23 @@ bool finite(const glm::vec3& v) {
 
 }  // namespace
 
+int available_cores() {
+    // A container or `taskset` may give the process fewer cores than the machine has.
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+int NavMeshData::build_workers(int threads, int tiles) {
+    int workers = threads;
+    if (workers <= 0) {
+        int cores = std::min(available_cores(), NavBuildSettings::kMaxAutoThreads);
+        workers = tiles >= 256 ? std::min(cores, tiles / 16) : 1;
+    }
+    return std::clamp(workers, 1, std::max(1, tiles));
+}
+
 NavMeshData::~NavMeshData() {
     dtFreeNavMeshQuery(query_);
     dtFreeNavMesh(mesh_);
@@ -419,12 +437,7 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
     NavBuildInput in{terrains, input.obstacles};
 
     std::vector<TileResult> results(static_cast<size_t>(tiles));
-    int workers = s.threads;
-    if (workers <= 0) {
-        int hw = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-        workers = tiles >= 256 ? std::min(hw, tiles / 16) : 1;
-    }
-    workers = std::clamp(workers, 1, tiles);
+    const int workers = build_workers(s.threads, tiles);
     std::atomic<int> next{0};
     auto work = [&] {
         for (int k = next.fetch_add(1); k < tiles; k = next.fetch_add(1))

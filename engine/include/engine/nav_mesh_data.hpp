@@ -35,9 +35,11 @@ struct NavBuildSettings {
     float detail_sample_distance = 6.0f;   // in cells
     float detail_sample_max_error = 1.0f;  // in cell heights
     // Worker threads for the tiles. 1 (the default) builds on the calling thread, so nothing
-    // starts threads behind a caller's back; 0 takes as many as the machine has for meshes of 256
-    // tiles or more (the executable asks for that).
+    // starts threads behind a caller's back; 0 takes the cores this process may run on, at most
+    // kMaxAutoThreads, for meshes of 256 tiles or more (the executable asks for that unless its
+    // settings say otherwise). More workers than that only queue for a loaded machine's cores.
     int threads = 1;
+    static constexpr int kMaxAutoThreads = 8;
 };
 
 // A terrain placed with its corner at `origin`.
@@ -54,6 +56,9 @@ struct NavBuildInput {
     std::vector<Box> obstacles;
 };
 
+// The cores this process may run on (its affinity mask), at least 1.
+int available_cores();
+
 class NavMeshData {
   public:
     ~NavMeshData();
@@ -64,6 +69,9 @@ class NavMeshData {
     static std::unique_ptr<NavMeshData> build(const NavBuildInput& input,
                                               const NavBuildSettings& settings,
                                               std::string* error = nullptr);
+
+    // How many threads build a mesh of `tiles` tiles with the `threads` setting.
+    static int build_workers(int threads, int tiles);
 
     // The nearest point of the mesh within `max_distance` of `point` (straight-line distance).
     // When there is none, `out` is `point` itself and the result is false.
