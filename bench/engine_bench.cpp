@@ -2,6 +2,8 @@
 // and pending delayed calls, large subtrees switched on at once and large scenes loaded.
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 #include "engine/detail/scheduler.hpp"
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -14,16 +16,37 @@ struct Ticker : eng::Behaviour {
 };
 
 struct Idle : eng::Behaviour {
-    eng::Routine park(double s) { co_await eng::wait_seconds(s); }
+    static inline int fired = 0;
+    eng::Routine park(double s) {
+        co_await eng::wait_seconds(s);
+        ++fired;
+    }
     eng::Routine each_frame() {
         for (;;) co_await eng::next_frame();
     }
-    void noop() {}
+    void noop() { ++fired; }
     const eng::MethodTable& methods() const override {
         static const auto t = eng::MethodTable::of<Idle>({{"noop", &Idle::noop}});
         return t;
     }
 };
+
+// Parked work is due a second of game time after it was parked, and the timed frames run with the
+// game paused (as an opening panel holds it), so nothing is due while they run. Afterwards the
+// game runs on for that second: all of it must fire, and nothing may be left.
+constexpr double kDue = 1.0;
+void expect_all_fire(benchmark::State& state, eng::Engine& e, std::size_t live_while_parked,
+                     std::size_t parked, const std::function<std::size_t()>& live_now) {
+    if (live_while_parked != parked) {
+        state.SkipWithError("parked work went missing before it was due");
+        return;
+    }
+    Idle::fired = 0;
+    e.set_time_scale(1.0f);
+    for (int i = 0; i <= 64; ++i) e.step();  // 65 frames of 1/64 s
+    if (Idle::fired != static_cast<int>(parked) || live_now() != 0)
+        state.SkipWithError("parked work did not all fire when due");
+}
 
 std::unique_ptr<eng::Engine> make_engine() {
     eng::log::set_echo(false);
@@ -51,8 +74,11 @@ BENCHMARK(BM_UpdateDispatch10k)->Unit(benchmark::kMicrosecond);
 void BM_ParkedGameWaits10k(benchmark::State& state) {
     auto e = make_engine();
     auto idle = flat_scene<Idle>(*e, 100);
-    for (int i = 0; i < 10000; ++i) idle[i % 100]->start_routine("park", idle[i % 100]->park(1e9));
+    e->set_time_scale(0.0f);
+    for (int i = 0; i < 10000; ++i) idle[i % 100]->start_routine("park", idle[i % 100]->park(kDue));
     for (auto _ : state) e->step();
+    expect_all_fire(state, *e, e->routines().live_count(), 10000,
+                    [&] { return e->routines().live_count(); });
 }
 BENCHMARK(BM_ParkedGameWaits10k)->Unit(benchmark::kMicrosecond);
 
@@ -62,14 +88,18 @@ void BM_ResumeNextFrame10k(benchmark::State& state) {
     for (int i = 0; i < 10000; ++i)
         idle[i % 100]->start_routine("each_frame", idle[i % 100]->each_frame());
     for (auto _ : state) e->step();
+    if (e->routines().live_count() != 10000) state.SkipWithError("routines went missing");
 }
 BENCHMARK(BM_ResumeNextFrame10k)->Unit(benchmark::kMicrosecond);
 
 void BM_PendingDelayedCalls10k(benchmark::State& state) {
     auto e = make_engine();
     auto idle = flat_scene<Idle>(*e, 100);
-    for (int i = 0; i < 10000; ++i) idle[i % 100]->invoke("noop", 1e9);
+    e->set_time_scale(0.0f);
+    for (int i = 0; i < 10000; ++i) idle[i % 100]->invoke("noop", kDue);
     for (auto _ : state) e->step();
+    expect_all_fire(state, *e, e->invokes().pending_count(), 10000,
+                    [&] { return e->invokes().pending_count(); });
 }
 BENCHMARK(BM_PendingDelayedCalls10k)->Unit(benchmark::kMicrosecond);
 

@@ -2,6 +2,7 @@
 // nearest mesh point, and 200 agents that get a new destination every second.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -51,8 +52,14 @@ void BM_NavMeshBuild500(benchmark::State& state) {
     }
     state.counters["polygons"] = polys;
 }
-// 0: all the machine's cores, as the executable builds; 1: one thread, the default.
-BENCHMARK(BM_NavMeshBuild500)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 0: the cores available (at most 8), as the executable builds; 1: one thread, the default.
+// Real time: the workers' time is not the main thread's.
+BENCHMARK(BM_NavMeshBuild500)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
 
 // Points near the ground (as game code samples around an animal), searched within 5.
 void BM_SamplePositionNear(benchmark::State& state) {
@@ -91,7 +98,10 @@ void BM_SamplePositionFleePoint(benchmark::State& state) {
 BENCHMARK(BM_SamplePositionFleePoint)->Unit(benchmark::kMicrosecond);
 
 // 200 agents, each sent to a new point within 50 of it once a second; with Arg 1 all of them are
-// sent in the same frame (the worst frame), with Arg 0 the sends are spread over the second.
+// sent in the same frame (the burst), with Arg 0 the sends are spread over the second. The time
+// reported is the mean frame; the counters give the median and the 99th percentile of the frames
+// that sent agents somewhere, which a single worst frame (at the mercy of the machine's load)
+// cannot.
 void BM_Agents200Retargeted(benchmark::State& state) {
     const auto& m = mesh();
     eng::NavAgents agents(m);
@@ -114,7 +124,7 @@ void BM_Agents200Retargeted(benchmark::State& state) {
     };
     const float frame = 1.0f / 60.0f;
     int tick = 0;
-    double worst = 0.0;
+    std::vector<double> retarget_us;
     for (auto _ : state) {
         sends.clear();
         if (burst) {
@@ -129,11 +139,21 @@ void BM_Agents200Retargeted(benchmark::State& state) {
         for (const auto& [id, dest] : sends) agents.set_destination(id, dest);
         agents.update(frame);
         ++tick;
-        worst = std::max(
-            worst, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
-                       .count());
+        if (!sends.empty())
+            retarget_us.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0)
+                    .count());
     }
-    state.counters["worst_nav_frame_us"] = worst;
+    auto quantile = [&](double q) {
+        if (retarget_us.empty()) return 0.0;
+        auto at = retarget_us.begin() +
+                  static_cast<std::ptrdiff_t>(q * static_cast<double>(retarget_us.size() - 1));
+        std::nth_element(retarget_us.begin(), at, retarget_us.end());
+        return *at;
+    };
+    state.counters["retarget_median_us"] = quantile(0.5);
+    state.counters["retarget_p99_us"] = quantile(0.99);
+    state.counters["retarget_frames"] = static_cast<double>(retarget_us.size());
 }
 BENCHMARK(BM_Agents200Retargeted)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
