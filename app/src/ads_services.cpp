@@ -61,6 +61,7 @@ void install(eng::Engine& engine, const RunContext& context) {
 
     svc::RemoteConfigSettings remote;
     remote.cache_file = context.data_dir / "remote_config.json";
+    remote.cache_writable = context.saves;
     engine.add_module<svc::RemoteConfig>(
         std::make_unique<svc::SimulatedRemoteConfig>(engine, remote));
 
@@ -85,6 +86,7 @@ void apply_remote_config(const nlohmann::json& section, eng::Engine& engine) {
     if (!remote) return;
     svc::RemoteConfigSettings s = svc::RemoteConfigSettings::from_json(section);
     s.cache_file = remote->settings().cache_file;
+    s.cache_writable = remote->settings().cache_writable;
     remote->settings() = std::move(s);
 }
 

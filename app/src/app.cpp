@@ -13,6 +13,7 @@
 #include "app/monkey.hpp"
 #include "app/script.hpp"
 #include "app/settings.hpp"
+#include "engine/files.hpp"
 #include "engine/log.hpp"
 #include "scenes/scenes.hpp"
 
@@ -214,7 +215,9 @@ std::unique_ptr<eng::Engine> build_engine(const Options& o, const RunContext& co
     else
         clock = std::make_unique<eng::SteadyFrameClock>();
     auto engine = std::make_unique<eng::Engine>(std::move(clock));
-    engine->set_prefs(eng::Preferences::open(context.data_dir / eng::Preferences::kFileName));
+    engine->set_prefs(eng::Preferences::open(
+        context.data_dir / eng::Preferences::kFileName,
+        context.saves ? eng::Preferences::Saving::On : eng::Preferences::Saving::Off));
     if (fixed)
         engine->set_wall_clock(std::make_unique<eng::ManualWallClock>(headless_wall_clock_start()));
     engine->random().seed(context.seed);
@@ -233,6 +236,14 @@ void start_game(eng::Engine& engine) {
         return;
     }
     engine.load_scene_now(engine.build_list().front());
+}
+
+int save_at_exit(eng::Engine& engine, int code, std::ostream& err) {
+    eng::Preferences& prefs = engine.prefs();
+    if (!prefs.dirty() || prefs.flush()) return code;
+    err << "cheetah: the preferences were not saved to " << prefs.file().string() << " ("
+        << prefs.last_failure() << "); this run's progress is lost\n";
+    return code == kExitOk ? kExitNotSaved : code;
 }
 
 int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -272,12 +283,32 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
         return kExitBadInput;
     }
 
+    // One copy of the game writes a data folder at a time; the lock goes with the process, however
+    // it ends.
+    std::optional<eng::FolderLock> folder_lock;
+    if (!o.no_save) {
+        std::string why;
+        bool elsewhere = false;
+        folder_lock = eng::FolderLock::take(data_dir, why, elsewhere);
+        if (!folder_lock) {
+            if (elsewhere)
+                err << "cheetah: the data folder " << data_dir.string()
+                    << " is in use by another copy of the game (" << why
+                    << "); use --no-save to play without saving\n";
+            else
+                err << "cheetah: cannot lock the data folder: " << why << '\n';
+            return kExitBadInput;
+        }
+        eng::remove_leftover_temporaries(data_dir / eng::Preferences::kFileName);
+    }
+
     LogToStream log_guard(err, o.verbose);
     eng::log::clear();  // `expect log` looks at this run's lines only
     register_modules();
     const bool replayable = o.headless || o.script.has_value();
     RunContext context{data_dir, o.headless, o.seed.value_or(replayable ? 0 : fresh_seed()),
                        o.verbose};
+    context.saves = !o.no_save;
     context.unattended = o.headless && !o.script && !o.monkey_seconds;
     const std::string settings_name = o.settings ? o.settings->string() : std::string();
     auto make = [&]() {
@@ -293,17 +324,21 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
         }
         install_stop_signals();
 
-        if (script) return run_script(*engine, *script, o, out, err);
         if (o.monkey_seconds) {
             engine.reset();  // the monkey builds its own, and again after each quit
             double seconds = std::min(*o.monkey_seconds, o.max_seconds.value_or(*o.monkey_seconds));
             return run_monkey(make, seconds, o.fps, context.seed, o.verbose, err);
         }
-        if (o.headless) {
+        int code = kExitOk;
+        if (script) {
+            code = run_script(*engine, *script, o, out, err);
+        } else if (o.headless) {
             start_game(*engine);
-            return run_frames(*engine, o, err);
+            code = run_frames(*engine, o, err);
+        } else {
+            code = run_interactive(*engine, o, err);
         }
-        return run_interactive(*engine, o, err);
+        return save_at_exit(*engine, code, err);
     } catch (const std::exception& e) {
         err << "cheetah: internal check failed: an exception escaped: " << e.what() << '\n';
         return kExitInternalCheck;

@@ -127,7 +127,8 @@ int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double
             err << "cheetah: random play with seed " << seed << ": " << loop.problem() << '\n';
             return kExitInternalCheck;
         }
-        if (s == FrameStatus::Stopped) return 128 + stop_signal();
+        if (s == FrameStatus::Stopped) return save_at_exit(*engine, 128 + stop_signal(), err);
+        if (const int code = save_at_exit(*engine, kExitOk, err); code != kExitOk) return code;
         if (frames_left == 0) return kExitOk;
         eng::log::info("The game quit; the monkey starts it again");
         monkey.reset();

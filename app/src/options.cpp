@@ -77,6 +77,9 @@ Options parse_options(const std::vector<std::string>& args) {
         } else if (name == "--verbose") {
             flag();
             o.verbose = true;
+        } else if (name == "--no-save") {
+            flag();
+            o.no_save = true;
         } else if (name == "--fps") {
             std::string v = value();
             if (!parse_int(v, o.fps) || o.fps < 1 || o.fps > 1000)
@@ -123,14 +126,17 @@ Runs the game. Without --headless it plays in the terminal in real time.
   --seed N            seed of the game's random numbers (default 0 headless)
   --data-dir DIR      where preferences and service logs are kept
                       (default $XDG_DATA_HOME/cheetah or ~/.local/share/cheetah)
+  --no-save           read the data folder but write nothing to it, so that a
+                      second copy can play while another holds the folder
   --settings FILE     JSON settings: network, memory, links and the services
   --max-seconds S     stop after S seconds of game-clock real time
   --verbose           echo every log line to stderr
   --help              show this text
   --version           show the version
 
-Exit codes: 0 ok, 1 failed expectation, 2 bad argument, script or settings,
-3 failed internal check.
+Exit codes: 0 ok, 1 failed expectation, 2 bad argument, script or settings
+(or the data folder in use by another copy), 3 failed internal check, 4 the
+preferences could not be saved at exit.
 )";
 }
 

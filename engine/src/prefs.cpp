@@ -86,9 +86,10 @@ std::string list_keys(const std::vector<std::pair<std::string, std::string>>& ba
 
 }  // namespace
 
-Preferences Preferences::open(fs::path file) {
+Preferences Preferences::open(fs::path file, Saving saving) {
     Preferences prefs;
     prefs.file_ = std::move(file);
+    prefs.saving_ = saving == Saving::On;
     if (prefs.file_.empty()) return prefs;
 
     const FileText read = read_text_file(prefs.file_);
@@ -98,7 +99,7 @@ Preferences Preferences::open(fs::path file) {
         // writing over it could destroy progress the player can still get back.
         log::error("Preferences file " + quoted(prefs.file_) + " cannot be read (" + read.why +
                    "); it is left as it is and this run's preferences will not be saved.");
-        prefs.file_.clear();
+        prefs.saving_ = false;
         return prefs;
     }
 
@@ -124,19 +125,23 @@ Preferences Preferences::open(fs::path file) {
     }
 
     // The original is kept whole under another name; the store writes what it kept at the next
-    // flush.
-    const auto aside = move_aside(prefs.file_);
+    // flush. A run that does not save leaves the folder as it found it.
+    const auto aside = prefs.saving_ ? move_aside(prefs.file_) : std::nullopt;
     const std::string what =
         !dropped.empty() ? "has keys that hold neither an integer nor a text: " + list_keys(dropped)
         : why.rfind("is ", 0) == 0 ? why  // "is empty", "is larger than ..."
                                    : "is damaged (" + why + ")";
-    if (!aside) {
+    if (!prefs.saving_) {
+        log::error("Preferences file " + quoted(prefs.file_) + " " + what +
+                   "; this run does not save, so it is left as it is" +
+                   (dropped.empty() ? " and the game starts with empty preferences." : "."));
+    } else if (!aside) {
         // Left where it is, the next flush would write over it: keep this run's changes in memory
         // only rather than destroy what may still be recovered by hand.
         log::error("Preferences file " + quoted(prefs.file_) + " " + what +
                    "; it could not be moved aside, so it is left untouched and this run's "
                    "preferences will not be saved.");
-        prefs.file_.clear();
+        prefs.saving_ = false;
     } else if (!dropped.empty()) {
         log::error("Preferences file " + quoted(prefs.file_) + " " + what +
                    "; those keys were dropped and the others kept, and the whole file was kept "
@@ -212,7 +217,7 @@ void Preferences::delete_all() {
 
 bool Preferences::flush() {
     if (!dirty_) return true;
-    if (file_.empty()) {
+    if (file_.empty() || !saving_) {
         dirty_ = false;
         return true;
     }
@@ -221,6 +226,7 @@ bool Preferences::flush() {
         std::visit([&](const auto& v) { doc[key] = v; }, value);
     }
     if (const auto why = write_file_atomically(file_, doc.dump(2) + "\n")) {
+        last_failure_ = *why;
         // The engine flushes every frame that changed something: report a failing disk once, not
         // sixty times a second, until a write succeeds again.
         if (!failure_reported_) {
@@ -232,6 +238,7 @@ bool Preferences::flush() {
     }
     dirty_ = false;
     failure_reported_ = false;
+    last_failure_.clear();
     return true;
 }
 

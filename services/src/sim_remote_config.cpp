@@ -106,14 +106,15 @@ void SimulatedRemoteConfig::complete_fetch() {
         r.origin = ConfigOrigin::Remote;
         r.status = ConfigRequestStatus::Success;
         values_ = std::move(*got);
-        if (!settings_.cache_file.empty())
+        if (!settings_.cache_file.empty() && settings_.cache_writable)
             if (auto why = write_file_atomically(settings_.cache_file, values_.dump(2) + "\n"))
                 eng::log::warn("The remote configuration could not be cached: " + *why);
     } else {
         r.status = ConfigRequestStatus::Failed;
         std::optional<nlohmann::json> cached;
         if (!settings_.cache_file.empty())
-            cached = read_values(settings_.cache_file, "cached remote configuration", true);
+            cached = read_values(settings_.cache_file, "cached remote configuration",
+                                 settings_.cache_writable);
         if (cached) {
             r.origin = ConfigOrigin::Cached;
             values_ = std::move(*cached);

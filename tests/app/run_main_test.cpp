@@ -160,3 +160,45 @@ TEST_F(RunMainTest, TheMonkeyStartsAQuitGameAgainAndReportsABrokenOne) {
               "cheetah: random play with seed 1: internal check failed at frame 1: an exception "
               "escaped the frame: boom\n");
 }
+
+TEST_F(RunMainTest, ASaveThatStillFailsAtExitIsOneLineAndNotSuccess) {
+    app::Options o;
+    o.headless = true;
+    std::filesystem::create_directories(dir / "data");
+    app::RunContext context{dir / "data", true, 0, false};
+    auto engine = app::build_engine(o, context, nullptr, "");
+    engine->prefs().set_int("Coins", 1200);
+    // A file where the data folder was makes every write fail, as a full or vanished disk would.
+    std::filesystem::remove_all(dir / "data");
+    std::ofstream(dir / "data") << "in the way";
+    EXPECT_EQ(app::save_at_exit(*engine, app::kExitOk, err), app::kExitNotSaved);
+    EXPECT_EQ(err.str().rfind("cheetah: the preferences were not saved to " +
+                                  (dir / "data" / "prefs.json").string() + " (",
+                              0),
+              0u)
+        << err.str();
+    const std::string said = err.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1);
+    // A run that failed already keeps its own code.
+    EXPECT_EQ(app::save_at_exit(*engine, app::kExitExpectationFailed, err),
+              app::kExitExpectationFailed);
+    std::filesystem::remove(dir / "data");
+    EXPECT_EQ(app::save_at_exit(*engine, app::kExitOk, err), app::kExitOk);
+}
+
+TEST_F(RunMainTest, WithoutSavingTheDataFolderIsLeftAsItWas) {
+    std::filesystem::create_directories(dir / "data");
+    const std::string damaged = "{\"Coins\": 300, \"odd\": 1.5}";
+    file("data/prefs.json", damaged);
+    std::string script = file("s.script", "set-pref Coins 5\nframes 2\nexpect pref Coins 5\n");
+    EXPECT_EQ(run({"--headless", "--no-save", "--data-dir", data(), "--script", script}), 0)
+        << err.str();
+    EXPECT_NE(err.str().find("this run does not save, so it is left as it is."), std::string::npos)
+        << err.str();
+    std::ifstream in(dir / "data" / "prefs.json");
+    std::stringstream kept;
+    kept << in.rdbuf();
+    EXPECT_EQ(kept.str(), damaged);
+    for (auto& e : std::filesystem::directory_iterator(dir / "data"))
+        EXPECT_EQ(e.path().filename(), "prefs.json");
+}

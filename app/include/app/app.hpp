@@ -32,4 +32,9 @@ std::unique_ptr<eng::Engine> build_engine(const Options& options, const RunConte
 // Loads the first scene of the build list, as the game starts. An empty build list is logged.
 void start_game(eng::Engine& engine);
 
+// The last save of a run that ends with `code`: when the preferences still cannot be written,
+// says in one line what was not saved and returns kExitNotSaved (unless `code` already tells of
+// a failure); otherwise returns `code`.
+int save_at_exit(eng::Engine& engine, int code, std::ostream& err);
+
 }  // namespace app

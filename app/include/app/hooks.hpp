@@ -23,6 +23,8 @@ struct RunContext {
     bool verbose = false;
     // Headless with neither a script nor the random player: nobody is there to end a shown ad.
     bool unattended = false;
+    // False with --no-save: nothing may be written, renamed or removed in the data folder.
+    bool saves = true;
 };
 
 // Called once for every new engine, in registration order, after the engine's clocks, device,

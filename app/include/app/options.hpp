@@ -15,6 +15,7 @@ enum ExitCode : int {
     kExitExpectationFailed = 1,  // a script's expectation or action failed
     kExitBadInput = 2,           // bad argument, script line or settings file
     kExitInternalCheck = 3,      // an invariant broke or an exception escaped a frame
+    kExitNotSaved = 4,           // the run ended, but its preferences could not be saved
 };
 
 struct Options {
@@ -22,6 +23,7 @@ struct Options {
     bool version = false;
     bool headless = false;
     bool verbose = false;
+    bool no_save = false;  // play without writing the data folder (another copy may hold it)
     int fps = 60;
     std::optional<std::uint64_t> seed;  // none: a fixed 0 headless, a fresh one interactively
     std::optional<std::filesystem::path> data_dir;

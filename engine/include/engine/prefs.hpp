@@ -19,9 +19,16 @@ class Preferences {
     // An in-memory store with no file behind it: flush() succeeds and writes nothing.
     Preferences() = default;
 
-    // Loads `file` if it exists. A file that cannot be read as a preferences file is moved aside
-    // (see the .cpp), reported once, and the store starts empty; the original bytes are never lost.
-    static Preferences open(std::filesystem::path file);
+    // Off: the store reads the file but never writes, moves or renames anything (a second copy of
+    // the game on a folder another copy holds).
+    enum class Saving { On, Off };
+
+    // Loads `file` if it exists. One key holding neither an integer nor a text is dropped and
+    // reported, the others kept; a file that cannot be read as a preferences file at all starts an
+    // empty store. Either way the original is moved aside whole (see the .cpp) and reported once,
+    // so its bytes are never lost. A file the system will not let us read is left where it is and
+    // the run does not save.
+    static Preferences open(std::filesystem::path file, Saving saving = Saving::On);
 
     // A key that holds a text reads as the default through get_int, and the other way round.
     int get_int(std::string_view key, int def = 0) const;
@@ -40,6 +47,11 @@ class Preferences {
     bool flush();
 
     const std::filesystem::path& file() const { return file_; }
+    // False when this store never writes its file: opened with Saving::Off, or its file could not
+    // be read or moved aside.
+    bool saving() const { return saving_ && !file_.empty(); }
+    // Why the latest flush failed; empty after a successful one.
+    const std::string& last_failure() const { return last_failure_; }
 
     using Value = std::variant<int, std::string>;
     using Values = std::map<std::string, Value, std::less<>>;
@@ -51,7 +63,9 @@ class Preferences {
     std::filesystem::path file_;
     Values values_;
     bool dirty_ = false;
+    bool saving_ = true;
     bool failure_reported_ = false;
+    std::string last_failure_;
 };
 
 }  // namespace eng

@@ -86,8 +86,10 @@ void Gamemanager_open::wear_chosen_skin() {
 
 void Gamemanager_open::ShowCoins() {
     auto& prefs = eng::Engine::current().prefs();
-    int coins = prefs.get_int("Coins", 0);
-    prefs.set_int("Coins", coins);
+    const int coins = prefs.get_int("Coins", 0);
+    // Stored back only so that the key exists: over a value of another kind (a text) it would
+    // wipe what the player had.
+    if (!prefs.has_key("Coins")) prefs.set_int("Coins", coins);
     if (coinText) coinText->text = std::to_string(coins);
 }
 

@@ -22,6 +22,7 @@ struct RemoteConfigSettings {
     std::filesystem::path values_file;
     std::optional<nlohmann::json> values;
     std::filesystem::path cache_file;  // where the last remote values are kept; empty: no cache
+    bool cache_writable = true;        // false: the cache is read, never written or set aside
     std::optional<std::string> init_failure;  // the services initialisation fails with this text
     int init_frames = 2;                      // frames from initialize_services() to its completion
     int fetch_frames = 3;  // frames from fetch_configs() to the fetch-completed event

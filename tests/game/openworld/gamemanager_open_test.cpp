@@ -321,6 +321,12 @@ TEST_F(OpenWorldManagerTest, CoinLabelShowsTheBalanceAndCreatesTheKey) {
     engine.prefs().set_int("Coins", 2500);
     gm->ShowCoins();
     EXPECT_EQ(coins->text, "2500");
+
+    // Coins kept as a text read as 0 but stay as they were: they were stored back as 0.
+    engine.prefs().set_string("Coins", "2500");
+    gm->ShowCoins();
+    EXPECT_EQ(coins->text, "0");
+    EXPECT_EQ(engine.prefs().get_string("Coins"), "2500");
 }
 
 TEST_F(OpenWorldManagerTest, AttackSoundHidesOneSecondAfterItsCallCuttingOffAnEarlierOne) {
