@@ -255,19 +255,20 @@ Levels levels(Scene& s) {
     ending_camera(s, "CaveCamera", l6, {0, 8, 190});
 
     // 7: three prey in the jungle; the last of them to fall ends the hunt. A wild horse runs in
-    // the background out of the hunt.
+    // the background out of the hunt. The runners wait close together, so a player who comes near
+    // sets them all off.
     GameObject& l7 = level_root(s, all, out, 7, 220);
     auto& sheep =
         runner<sheep_controller_8>(s, "Sheep", l7, {{0, 0, 40}, {15, 0, 70}, {0, 0, 100}}, 1.2f);
     auto& cattle = prey<cattle_controller>(s, "Cattle", l7, {30, 0, 60}, 1.5f);
     auto& horse =
-        runner<horse_mover>(s, "Horse", l7, {{-30, 0, 80}, {-50, 0, 120}, {-30, 0, 160}}, 1.5f);
+        runner<horse_mover>(s, "Horse", l7, {{-15, 0, 50}, {-45, 0, 100}, {-30, 0, 150}}, 1.5f);
     sheep.level8 = cattle.level8 = horse.level8 = true;
     sheep.horse8 = cattle.horse8 = horse.game_object();
     sheep.cattle8 = horse.cattle8 = cattle.game_object();
     cattle.sheep8 = horse.sheep8 = sheep.game_object();
     runner<horse_mover_random>(s, "WildHorse", l7,
-                               {{60, 0, 100}, {80, 0, 140}, {60, 0, 180}, {80, 0, 220}}, 1.5f);
+                               {{15, 0, 30}, {40, 0, 80}, {20, 0, 130}, {40, 0, 180}}, 1.5f);
     hidden(s, "Meat", &l7);
     ending_camera(s, "EatCamera", l7, {0, 8, 210});
     hidden(s, "EatCutscene", &l7);
