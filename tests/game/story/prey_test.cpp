@@ -333,3 +333,94 @@ TEST_F(LevelEndTest, TheEatingEndingNeverStartsOnceTheLevelHasEnded) {
 }
 
 }  // namespace
+
+namespace {
+
+// The runners run while the player is near (the goat only once it came within 20, then up to 50)
+// and stand beyond; the cattle turn on a near player and calm down farther off.
+TEST_F(KillTest, RunnersRunOnlyWithinTheirDistances) {
+    struct Case {
+        const char* name;
+        eng::Behaviour& (*add)(GameObject&);
+        float player_distance;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"horse at 20", &add<horse_mover>, 20, true},
+        {"horse at 20.01", &add<horse_mover>, 20.01f, false},
+        {"sheep at 24.99", &add<sheep_controller_8>, 24.99f, true},
+        {"sheep at 25.01", &add<sheep_controller_8>, 25.01f, false},
+        {"goat at 30, not yet started", &add<sheep_controller_3>, 30, false},
+        {"goat at 19", &add<sheep_controller_3>, 19, true},
+    };
+    for (const Case& c : cases) {
+        build([&](GameObject& o) -> eng::Behaviour& {
+            auto& path = o.scene().create("Path").add_component<waypoints>();
+            for (float z : {0.0f, 1000.0f})
+                o.scene().create("P", &path.game_object()).transform().set_position({0, 0, z});
+            auto& r = c.add(o);
+            static_cast<story_runner&>(r).waypoints = path;
+            return r;
+        });
+        // The runner has been placed on its path's first point at the origin.
+        player->transform().set_position({0, 0, -c.player_distance});
+        frames(1);
+        const auto& r = static_cast<story_runner&>(*kind);
+        EXPECT_EQ(animal->get_component<eng::Animator>()->get_bool("run"), c.runs) << c.name;
+        EXPECT_EQ(r.moveSpeed > 0, c.runs) << c.name;
+    }
+}
+
+// Once started, the goat runs on with the player 45 behind, stands beyond 50 and then waits for
+// the player within 20 again.
+TEST_F(KillTest, TheGoatKeepsRunningOnceStartedUpToFifty) {
+    build([&](GameObject& o) -> eng::Behaviour& {
+        auto& path = o.scene().create("Path").add_component<waypoints>();
+        for (float z : {0.0f, 1000.0f})
+            o.scene().create("P", &path.game_object()).transform().set_position({0, 0, z});
+        auto& goat = o.add_component<sheep_controller_3>();
+        goat.waypoints = path;
+        return goat;
+    });
+    auto& goat = static_cast<sheep_controller_3&>(*kind);
+    auto place_player = [&](float behind) {
+        player->transform().set_position(goat.transform().position() - Vec3(0, 0, behind));
+        frames(1);
+        return goat.moveSpeed > 0;
+    };
+    EXPECT_TRUE(place_player(19));
+    EXPECT_TRUE(place_player(45));
+    EXPECT_FALSE(place_player(50.5f));
+    EXPECT_FALSE(goat.singleTime);
+    EXPECT_FALSE(place_player(30));
+    EXPECT_TRUE(place_player(19));
+}
+
+TEST_F(KillTest, CattleTurnOnANearPlayerAndCalmDownFarOff) {
+    struct Case {
+        const char* name;
+        eng::Behaviour& (*add)(GameObject&);
+        float face, between, calm;
+    };
+    const Case cases[] = {
+        {"cattle_controller", &add<cattle_controller>, 4, 5, 6.5f},
+        {"cattle_controller_2", &add<cattle_controller_2>, 7, 12, 16},
+    };
+    for (const Case& c : cases) {
+        build(c.add);
+        auto* animator = animal->get_component<eng::Animator>();
+        player->transform().set_position({c.face, 0, 0});
+        frames(1);
+        EXPECT_TRUE(animator->get_bool("attack")) << c.name;
+        EXPECT_NEAR(animal->transform().forward().x, 1, 1e-4) << c.name;
+        player->transform().set_position({0, 0, c.between});
+        frames(1);
+        EXPECT_TRUE(animator->get_bool("attack")) << c.name << ": between";
+        EXPECT_NEAR(animal->transform().forward().x, 1, 1e-4) << c.name << ": keeps its facing";
+        player->transform().set_position({c.calm, 0, 0});
+        frames(1);
+        EXPECT_FALSE(animator->get_bool("attack")) << c.name;
+    }
+}
+
+}  // namespace
