@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "animals.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
@@ -15,6 +16,7 @@
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
+#include "game/openworld/Player_movement_controller_open.hpp"
 #include "game/openworld/Sounds_shuffel.hpp"
 #include "game/openworld/offer_zones.hpp"
 #include "game/openworld/special_attack_buttons.hpp"
@@ -60,7 +62,7 @@ eng::Vec3 on_ground(float x, float z, float above = 0) {
     return {x, ground_height(x, z) + above, z};
 }
 
-eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm) {
+eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm, int population) {
     eng::GameObject& terrain = s.create("Terrain");
     terrain.set_tag("Stone");
     constexpr int kSamples = 126;  // 4-unit cells
@@ -101,7 +103,7 @@ eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm) {
     gm.playerSkin = &rig.body;
 
     // Roots for the open world's animals and offer zones.
-    s.create("Animals");
+    populate_openworld(s, s.create("Animals"), ground_height, population);
     s.create("Zones");
     return rig.player;
 }
@@ -185,11 +187,18 @@ void special_attacks(eng::Scene& s, eng::GameObject& root, eng::GameObject& canv
 }  // namespace
 
 void build_openworld(eng::Scene& s) {
+    build_openworld_with_population(s, 0);
+}
+
+void build_openworld_with_population(eng::Scene& s, int animals) {
     eng::GameObject& manager = s.create("Gamemanager");
     auto& gm = manager.add_component<Gamemanager_open>();
 
-    eng::GameObject& player = world(s, gm);
+    eng::GameObject& player = world(s, gm, animals);
     auto& controller = *player.get_component<svc::AnimalController>();
+    auto& attack_controller = player.add_component<Player_movement_controller_open>();
+    attack_controller.animator = player.get_component<eng::Animator>();
+    attack_controller.rb = player.get_component<eng::Rigidbody>();
 
     // The ambient clips take turns while their object is shown; the manager switches it.
     eng::AudioSource& ambient = sound(s, "DifferentSounds", nullptr, "jungle_ambience", 60);
@@ -228,9 +237,13 @@ void build_openworld(eng::Scene& s) {
     attack_trigger.pointer_down.push_back(
         {eng::Ref<eng::Behaviour>(&controller), "attack_press", {}});
     attack_trigger.pointer_down.push_back(
+        {eng::Ref<eng::Behaviour>(&attack_controller), "Attack", 1});
+    attack_trigger.pointer_down.push_back(
         {eng::Ref<eng::Behaviour>(&gm), "Attack_Sounds", eng::make_clip("cheetah_roar", 1.5f)});
     attack_trigger.pointer_up.push_back(
         {eng::Ref<eng::Behaviour>(&controller), "attack_release", {}});
+    attack_trigger.pointer_up.push_back(
+        {eng::Ref<eng::Behaviour>(&attack_controller), "Attack", 0});
     wire(kit::button(s, "JumpButton", hud, "Jump"), controller, "jump");
     special_attacks(s, s.create("SpecialAttacks", &hud), canvas, controller);
     button(s, "PauseButton", hud, "Pause", gm, {"Pause"});

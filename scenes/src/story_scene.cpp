@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "animals.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/engine.hpp"
@@ -381,7 +382,9 @@ void build_story(Scene& s) {
         gm.final_Particles.emplace_back(lv.finales[i]);
     }
     gm.rino = lv.rhino;
-    s.create("Wanderers");
+    // Warthogs wander the hunting level's plain; the story's attack button reaches them too.
+    story_wanderers(s, s.create("Wanderers"),
+                    {{7 * kLevelSpacing - 30, 0.5f, 80}, {7 * kLevelSpacing + 25, 0.5f, 120}});
     s.create("Zones");
 
     // Sounds. The background sound and the attack sound play while their objects are shown.

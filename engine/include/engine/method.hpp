@@ -42,6 +42,13 @@ struct Bind {
         : method{name, ArgKind::Int, [f](Behaviour& b, const Arg& a) {
                      (static_cast<T&>(b).*f)(std::holds_alternative<int>(a) ? std::get<int>(a) : 0);
                  }} {}
+    // A flag is bound as a whole number (0 false, anything else true), as scenes and scripts
+    // write it.
+    Bind(const char* name, void (T::*f)(bool))
+        : method{
+              name, ArgKind::Int, [f](Behaviour& b, const Arg& a) {
+                  (static_cast<T&>(b).*f)(std::holds_alternative<int>(a) && std::get<int>(a) != 0);
+              }} {}
     Bind(const char* name, void (T::*f)(float))
         : method{name, ArgKind::Float, [f](Behaviour& b, const Arg& a) {
                      float v = 0;

@@ -14,4 +14,8 @@ inline constexpr const char* kOpenWorldScene = "Gameplay_cheetahopenworld";
 // Registers every scene that exists, in build order: 0 start, 1 menu, 2 story, 3 open world.
 void register_all(eng::Engine& engine);
 
+// The open world with its population scaled to about `animals` (0: the shipped one), for the
+// benchmarks.
+void build_openworld_with_population(eng::Scene& s, int animals);
+
 }  // namespace scenes
