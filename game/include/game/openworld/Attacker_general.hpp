@@ -31,11 +31,11 @@ class Attacker_general : public HuntedAnimal {
     bool looktowardbool = true;
 
     const eng::MethodTable& methods() const override;
-
-  private:
     void awake() override;
     void start() override;
     void update() override;
+
+  private:
     float hit_range() const override { return damageRangeenemy; }
     void on_killed() override;
 

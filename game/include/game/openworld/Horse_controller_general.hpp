@@ -27,10 +27,10 @@ class Horse_controller_general : public HuntedAnimal {
     eng::Ref<eng::GameObject> terrain;
 
     const eng::MethodTable& methods() const override;
-
-  private:
     void awake() override;
     void update() override;
+
+  private:
     float hit_range() const override { return damageRange; }
 
     void movement_controller();

@@ -23,12 +23,12 @@ class Random_Runner_General : public HuntedAnimal {
     float damageRange = 0;
 
     const eng::MethodTable& methods() const override;
-
-  private:
     void awake() override;
     void start() override;
     void update() override;
     void on_destroy() override;
+
+  private:
     float hit_range() const override { return damageRange; }
     void on_killed() override;
     bool pays_reward() const override { return !familyScene; }

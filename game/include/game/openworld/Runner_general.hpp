@@ -25,11 +25,11 @@ class Runner_general : public HuntedAnimal {
     bool looktowardbool = true;
 
     const eng::MethodTable& methods() const override;
-
-  private:
     void awake() override;
     void start() override;
     void update() override;
+
+  private:
     float hit_range() const override { return damageRange; }
     void on_killed() override;
 
