@@ -141,3 +141,26 @@ void BM_LoadScene5000(benchmark::State& state) {
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// What the rigid-body reads and the character controller pay every frame to reach a module.
+struct BenchModuleA : eng::EngineModule {};
+struct BenchModuleB : eng::EngineModule {};
+void BM_ModuleLookup(benchmark::State& state) {
+    auto e = make_engine();
+    e->add_module(std::make_unique<BenchModuleA>());
+    e->add_module(std::make_unique<BenchModuleB>());
+    for (auto _ : state) benchmark::DoNotOptimize(e->module<BenchModuleB>());
+}
+BENCHMARK(BM_ModuleLookup);
+
+// The clock read every update makes.
+void BM_TimeDelta(benchmark::State& state) {
+    auto e = make_engine();
+    e->step();
+    for (auto _ : state) benchmark::DoNotOptimize(eng::Time::delta());
+}
+BENCHMARK(BM_TimeDelta);
+
+}  // namespace

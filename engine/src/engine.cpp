@@ -1,14 +1,17 @@
 #include "engine/engine.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "engine/detail/scheduler.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
-namespace {
-Engine* g_current = nullptr;
+
+std::size_t detail::next_module_slot() {
+    static std::atomic<std::size_t> next{0};
+    return next.fetch_add(1, std::memory_order_relaxed);
 }
 
 Engine::Engine(std::unique_ptr<FrameClock> clock)
@@ -19,7 +22,7 @@ Engine::Engine(std::unique_ptr<FrameClock> clock)
     persistent_->live_ = true;
     wall_clock_ = std::make_unique<SystemWallClock>();
     device_.on_focus_changed = [this](bool focus) { send_focus(focus); };
-    g_current = this;
+    current_ = this;
 }
 
 Engine::~Engine() {
@@ -31,14 +34,7 @@ Engine::~Engine() {
     invokes_->clear();
     modules_.clear();
     if (prefs_.dirty()) prefs_.flush();  // at exit, whatever the last frame did
-    if (g_current == this) g_current = nullptr;
-}
-
-Engine& Engine::current() {
-    return *g_current;
-}
-Engine* Engine::current_or_null() {
-    return g_current;
+    if (current_ == this) current_ = nullptr;
 }
 
 void Engine::set_clock(std::unique_ptr<FrameClock> clock) {

@@ -24,6 +24,13 @@ namespace eng {
 namespace detail {
 class RoutineScheduler;
 class InvokeScheduler;
+// Hands out module slot numbers, from 0, on any thread.
+std::size_t next_module_slot();
+template <class T>
+std::size_t module_slot() {
+    static const std::size_t slot = next_module_slot();
+    return slot;
+}
 }  // namespace detail
 
 // A system that lives beside the object model (physics, navigation, audio, input devices...) and
@@ -49,9 +56,10 @@ class Engine {
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // The engine the game's code talks to. One at a time; set by the constructor.
-    static Engine& current();
-    static Engine* current_or_null();
+    // The engine the game's code talks to. One at a time; set by the constructor. Inline, as
+    // every clock read of every update goes through it.
+    static Engine& current() { return *current_; }
+    static Engine* current_or_null() { return current_; }
 
     // --- frames
     void step();  // one whole frame
@@ -129,18 +137,21 @@ class Engine {
     // Input handed in between frames (the runner's clicks, the front end's keys); run in step 4.
     void queue_input(std::function<void()> work);
 
-    // --- modules
+    // --- modules: found by the type they were added as. Every module type has a slot number of
+    // its own for the whole process, so a lookup is one index into the engine's slots.
     template <class T>
     T& add_module(std::unique_ptr<T> m) {
         T& ref = *m;
-        module_index_[std::type_index(typeid(T))] = m.get();
+        const std::size_t slot = detail::module_slot<T>();
+        if (slot >= module_slots_.size()) module_slots_.resize(slot + 1, nullptr);
+        module_slots_[slot] = m.get();
         modules_.push_back(std::move(m));
         return ref;
     }
     template <class T>
     T* module() const {
-        auto it = module_index_.find(std::type_index(typeid(T)));
-        return it == module_index_.end() ? nullptr : static_cast<T*>(it->second);
+        const std::size_t slot = detail::module_slot<T>();
+        return slot < module_slots_.size() ? static_cast<T*>(module_slots_[slot]) : nullptr;
     }
 
     // Called at the end of each frame after everything else (the front end draws here).
@@ -164,6 +175,8 @@ class Engine {
     void draw_gui(Gui& gui);
 
   private:
+    static inline Engine* current_ = nullptr;
+
     template <class F>
     void each_active(F&& f) const {
         auto visit = [&](const Scene* s) {
@@ -228,7 +241,7 @@ class Engine {
     std::vector<std::function<void()>> inputs_;
 
     std::vector<std::unique_ptr<EngineModule>> modules_;
-    std::unordered_map<std::type_index, EngineModule*> module_index_;
+    std::vector<EngineModule*> module_slots_;  // by detail::module_slot<T>(); null: none
     std::unique_ptr<detail::RoutineScheduler> routines_;
     std::unique_ptr<detail::InvokeScheduler> invokes_;
 };
@@ -247,6 +260,32 @@ inline void destroy(GameObject& o) {
 }
 inline void destroy(GameObject* o) {
     Engine::current().destroy(o);
+}
+
+// The clock reads of Time, inline: they are in every update.
+inline float Time::delta() {
+    return Engine::current().delta();
+}
+inline float Time::unscaled_delta() {
+    return Engine::current().unscaled_delta();
+}
+inline double Time::time() {
+    return Engine::current().time();
+}
+inline double Time::unscaled_time() {
+    return Engine::current().unscaled_time();
+}
+inline float Time::fixed_delta() {
+    return Engine::kFixedDelta;
+}
+inline float Time::time_scale() {
+    return Engine::current().time_scale();
+}
+inline void Time::set_time_scale(float scale) {
+    Engine::current().set_time_scale(scale);
+}
+inline std::uint64_t Time::frame_count() {
+    return Engine::current().frame_count();
 }
 
 }  // namespace eng

@@ -33,16 +33,20 @@ class SteadyFrameClock : public FrameClock {
 };
 
 // The game's view of time, as a mature engine's static Time class gives it. Reads the current
-// engine; all values are those of the frame being run.
+// engine; all values are those of the frame being run. Defined inline in engine.hpp, which this
+// header brings in.
 struct Time {
-    static float delta();
-    static float unscaled_delta();
-    static double time();
-    static double unscaled_time();
-    static float fixed_delta();
-    static float time_scale();
-    static void set_time_scale(float scale);
-    static std::uint64_t frame_count();
+    static inline float delta();
+    static inline float unscaled_delta();
+    static inline double time();
+    static inline double unscaled_time();
+    static inline float fixed_delta();
+    static inline float time_scale();
+    static inline void set_time_scale(float scale);
+    static inline std::uint64_t frame_count();
 };
 
 }  // namespace eng
+
+// Last, so that a file including only this header gets the definitions as well.
+#include "engine/engine.hpp"
