@@ -123,7 +123,7 @@ bool ScriptRunner::fail(const Command& c, const std::string& reason, int code) {
     // The line and the reason quote scripted and stored texts; escaped here once for all of them.
     failure_ = RunResult{code,
                          eng::escape_controls(script_->file + ":" + std::to_string(c.line) + ": " +
-                                              c.source + ": " + reason),
+                                              eng::excerpt(c.source) + ": " + reason),
                          0};
     return false;
 }

@@ -6,17 +6,11 @@
 #include "engine/text.hpp"
 
 namespace app {
-namespace {
-
-// A wrong value is named by its type, or quoted when it is a short text: printing a whole value
-// could flood the terminal, or overflow the stack on a deeply nested one.
-std::string got(const nlohmann::json& value) {
+std::string describe_value(const nlohmann::json& value) {
     if (value.is_string()) return "\"" + eng::excerpt(value.get_ref<const std::string&>()) + "\"";
     if (value.is_number() || value.is_boolean()) return value.dump();
     return eng::json_type_name(value);
 }
-
-}  // namespace
 
 std::map<std::string, SettingsHook>& settings_hooks() {
     static std::map<std::string, SettingsHook> hooks;
@@ -49,12 +43,15 @@ void apply_settings(const nlohmann::json& settings, eng::Engine& engine,
         if (key == "network") {
             auto state =
                 value.is_string() ? network_from_name(value.get<std::string>()) : std::nullopt;
-            if (!state) fail(key, "expected \"none\", \"carrier\" or \"local\", got " + got(value));
+            if (!state)
+                fail(key,
+                     "expected \"none\", \"carrier\" or \"local\", got " + describe_value(value));
             device.set_reachability(*state);
         } else if (key == "memory_mb") {
             if (!value.is_number_integer() || value.get<long long>() <= 0 ||
                 value.get<long long>() > (1 << 30))
-                fail(key, "expected a whole number of megabytes above 0, got " + got(value));
+                fail(key,
+                     "expected a whole number of megabytes above 0, got " + describe_value(value));
             device.set_system_memory_mb(static_cast<int>(value.get<long long>()));
         } else if (key == "links") {
             std::string v = value.is_string() ? value.get<std::string>() : std::string();
@@ -63,7 +60,7 @@ void apply_settings(const nlohmann::json& settings, eng::Engine& engine,
             else if (v == "launch")
                 device.set_link_mode(eng::LinkMode::Launch);
             else
-                fail(key, "expected \"record\" or \"launch\", got " + got(value));
+                fail(key, "expected \"record\" or \"launch\", got " + describe_value(value));
         } else if (auto it = settings_hooks().find(key); it != settings_hooks().end()) {
             try {
                 it->second(value, engine);

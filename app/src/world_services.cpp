@@ -4,8 +4,10 @@
 #include <string>
 
 #include "app/hooks.hpp"
+#include "app/settings.hpp"
 #include "engine/navigation.hpp"
 #include "engine/physics.hpp"
+#include "engine/text.hpp"
 
 namespace app {
 
@@ -15,14 +17,16 @@ namespace {
 void apply_navigation(const nlohmann::json& section, eng::Engine& engine) {
     constexpr int kMax = eng::NavBuildSettings::kMaxAutoThreads;
     const std::string range = "a whole number from 1 to " + std::to_string(kMax);
-    if (!section.is_object()) throw std::runtime_error("expected an object, got " + section.dump());
+    if (!section.is_object())
+        throw std::runtime_error("expected an object, got " + describe_value(section));
     for (const auto& [key, value] : section.items()) {
         if (key != "build_threads")
-            throw std::runtime_error("unknown key \"" + key + "\" (known: \"build_threads\")");
+            throw std::runtime_error("unknown key \"" + eng::excerpt(key) +
+                                     "\" (known: \"build_threads\")");
         if (!value.is_number_integer() || value.get<long long>() < 1 ||
             value.get<long long>() > kMax)
             throw std::runtime_error("\"build_threads\": expected " + range + ", got " +
-                                     value.dump());
+                                     describe_value(value));
         eng::Navigation::of(engine).settings.threads = static_cast<int>(value.get<long long>());
     }
 }

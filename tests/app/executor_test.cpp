@@ -323,3 +323,15 @@ TEST_F(RunnerTest, StoredControlBytesReachNoOutputRaw) {
     EXPECT_NE(out.str().find("Text \"\\x1B]2;TITLE\\x07\""), std::string::npos) << out.str();
     EXPECT_NE(r.message.find("actual \"\\x1B]2;TITLE\\x07\""), std::string::npos) << r.message;
 }
+
+TEST_F(RunnerTest, LongScriptWordsAreCutInMessages) {
+    const std::string path = "Canvas/" + std::string(300, 'x');
+    auto r = run("click " + path + "\n");
+    EXPECT_EQ(r.exit_code, 1);
+    const std::string cut = "Canvas/" + std::string(73, 'x') + "...";
+    EXPECT_NE(r.message.find(":1: click " + std::string("Canvas/") + std::string(67, 'x') +
+                             "...: there is no object at " + cut + " "),
+              std::string::npos)
+        << r.message;
+    EXPECT_LT(r.message.size(), 300u);
+}

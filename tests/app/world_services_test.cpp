@@ -57,6 +57,10 @@ TEST_F(WorldServicesTest, ABadThreadCountIsOneClearMessage) {
          "s.json: \"navigation\": unknown key \"threads\" (known: "
          "\"build_threads\")"},
         {4, "s.json: \"navigation\": expected an object, got 4"},
+        // A wrong value is named by its type, never printed whole.
+        {{{"build_threads", {{"a", {1, 2, 3}}}}},
+         "s.json: \"navigation\": \"build_threads\": expected a whole number from 1 to 8, got an "
+         "object"},
     };
     for (const auto& c : cases) {
         nlohmann::json settings = {{"navigation", c.section}};

@@ -17,6 +17,10 @@ class SettingsError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A wrong value as a settings message shows it: a number or a boolean as it is, a text quoted and
+// cut short, anything else by its type. Printing a whole value could flood the terminal.
+std::string describe_value(const nlohmann::json& value);
+
 // Reads and parses the file. Throws SettingsError ("FILE: what is wrong").
 nlohmann::json load_settings_file(const std::filesystem::path& file);
 
