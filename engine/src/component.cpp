@@ -63,7 +63,18 @@ bool Behaviour::call_method(std::string_view name, const Arg& arg) {
     return true;
 }
 
+bool Behaviour::dying() const {
+    return !alive() || (has_owner() && game_object().dying());
+}
+
 RoutineHandle Behaviour::start_routine(std::string name, Routine routine) {
+    // A behaviour torn down (its on_disable or on_destroy in a destroy or a scene unload) would
+    // leave the routine resuming on freed memory: it starts none.
+    if (dying()) {
+        log::warn("Routine '" + name + "' couldn't be started because the object '" +
+                  (has_owner() ? game_object().name() : std::string("?")) + "' is being destroyed");
+        return {};
+    }
     if (!has_owner() || !game_object().active_in_hierarchy()) {
         log::warn("Routine '" + name + "' couldn't be started because the object '" +
                   (has_owner() ? game_object().name() : std::string("?")) + "' is inactive");
@@ -99,20 +110,26 @@ bool Behaviour::is_running(RoutineHandle handle) const {
     return e && e->routines().running(handle);
 }
 
-void Behaviour::invoke(std::string_view name, double delay) {
+bool Behaviour::can_invoke(std::string_view name) const {
     if (!methods().find(name)) {
         log::error(type_name() + " has no method named '" + std::string(name) + "' to invoke");
-        return;
+        return false;
     }
-    Engine::current().invokes().schedule(*this, std::string(name), delay, -1);
+    if (dying()) {
+        log::warn(type_name() + " couldn't invoke '" + std::string(name) +
+                  "' because it is being destroyed");
+        return false;
+    }
+    return true;
+}
+
+void Behaviour::invoke(std::string_view name, double delay) {
+    if (can_invoke(name)) Engine::current().invokes().schedule(*this, std::string(name), delay, -1);
 }
 
 void Behaviour::invoke_repeating(std::string_view name, double delay, double period) {
-    if (!methods().find(name)) {
-        log::error(type_name() + " has no method named '" + std::string(name) + "' to invoke");
-        return;
-    }
-    Engine::current().invokes().schedule(*this, std::string(name), delay, period);
+    if (can_invoke(name))
+        Engine::current().invokes().schedule(*this, std::string(name), delay, period);
 }
 
 void Behaviour::cancel_invoke(std::string_view name) {

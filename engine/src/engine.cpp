@@ -86,7 +86,16 @@ std::unique_ptr<Scene> Engine::build(std::string_view name) {
 }
 
 void Engine::load_scene_now(std::string_view name) {
-    if (loadable(name)) replace_scene(name);
+    if (!loadable(name)) return;
+    if (in_frame_) {
+        // Inside a frame the hooks being dispatched would be freed under the loop: the load waits
+        // for the end of this frame, as load_scene does.
+        log::warn("Scene '" + std::string(name) +
+                  "' is loaded at the end of the frame: load_scene_now was called inside a frame");
+        requested_scene_ = std::string(name);
+        return;
+    }
+    replace_scene(name);
 }
 
 void Engine::replace_scene(std::string_view name) {
@@ -125,8 +134,12 @@ void Engine::kill_subtree(GameObject& o) {
 
 void Engine::teardown_subtree(GameObject& o) {
     // Refs are already null; the objects themselves are still there for the hooks to look at.
-    for (auto& c : o.components_) {
-        auto* b = dynamic_cast<Behaviour*>(c.get());
+    // The loops walk what the object had when its teardown began: a hook that adds a component or
+    // a child to a dying object moves nothing under them, and what it added (never woken, as the
+    // object is dying) goes with the object.
+    const std::size_t n = o.components_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        auto* b = dynamic_cast<Behaviour*>(o.components_[i].get());
         if (!b) continue;
         b->stop_all_routines();
         invokes_->cancel(*b, {});
@@ -135,9 +148,11 @@ void Engine::teardown_subtree(GameObject& o) {
             b->on_disable();
         }
     }
-    for (auto& c : o.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->awoken_) b->on_destroy();
-    for (auto* c : o.children_) teardown_subtree(*c);
+    for (std::size_t i = 0; i < n; ++i)
+        if (auto* b = dynamic_cast<Behaviour*>(o.components_[i].get()); b && b->awoken_)
+            b->on_destroy();
+    const std::vector<GameObject*> children = o.children_;
+    for (auto* c : children) teardown_subtree(*c);
 }
 
 void Engine::unload(Scene& scene) {
@@ -145,6 +160,8 @@ void Engine::unload(Scene& scene) {
     // Everything in the scene dies first, so a hook that reaches into a neighbour (a scene
     // singleton, say) finds it gone rather than half torn down.
     for (auto* r : scene.roots()) kill_subtree(*r);
+    // No longer live: objects and components a teardown hook adds to it are never woken.
+    scene.live_ = false;
     auto roots = scene.roots();
     for (auto* r : roots) teardown_subtree(*r);
     order_dirty_ = true;
@@ -224,8 +241,7 @@ void Engine::wake(GameObject& o) {
             b->enable_notified_ = true;
             b->on_enable();
             if (!b->started_ && !b->start_pending_) {
-                b->start_pending_ = true;
-                pending_starts_.emplace_back(*b);
+                queue_start(*b);
             }
         }
     }
@@ -281,8 +297,7 @@ void Engine::behaviour_enabled(Behaviour& b) {
         b.enable_notified_ = true;
         b.on_enable();
         if (!b.started_ && !b.start_pending_) {
-            b.start_pending_ = true;
-            pending_starts_.emplace_back(b);
+            queue_start(b);
         }
     }
 }
@@ -301,11 +316,20 @@ void Engine::component_added(Component& c) {
     if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviour_enabled(*b);
 }
 
+void Engine::queue_start(Behaviour& b) {
+    b.start_pending_ = true;
+    // A component woken by another's start waits for the next frame's starts.
+    (running_starts_ ? starts_next_frame_ : pending_starts_).emplace_back(b);
+}
+
 void Engine::run_pending_starts() {
-    // Only those pending when the phase begins: a component woken by another's start waits for
-    // the next frame's update phase.
     auto batch = std::move(pending_starts_);
     pending_starts_.clear();
+    running_starts_ = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{running_starts_};
     for (auto& ref : batch) {
         Behaviour* b = ref.get();
         if (!b) continue;
@@ -351,7 +375,14 @@ void Engine::rebuild_order() {
 
 template <class Call>
 void Engine::dispatch(std::vector<Behaviour*>& list, Call call) {
-    if (order_dirty_) rebuild_order();
+    // A dispatch started from inside another (a hook drawing the GUI, say) walks the lists as they
+    // are: rebuilding them would pull them from under the outer loop.
+    if (order_dirty_ && dispatch_depth_ == 0) rebuild_order();
+    ++dispatch_depth_;
+    struct Leave {
+        int& depth;
+        ~Leave() { --depth; }
+    } leave{dispatch_depth_};
     // Indexing, not iterators, and a fixed count: a hook may add objects, which only marks the
     // order dirty; the list itself stays put until the next phase rebuilds it. The enable flag is
     // true exactly while the behaviour is enabled on an active object, so it is the one test.
@@ -386,12 +417,21 @@ GameObject* Engine::find_path(std::string_view path) const {
 }
 
 void Engine::send_focus(bool focus) {
-    if (order_dirty_) rebuild_order();
+    // Walks the scenes rather than the cached order, which may be mid-dispatch when a hook
+    // changes the focus; the targets are Refs, so one destroyed by another's hook is skipped.
     std::vector<Ref<Behaviour>> targets;
-    for (auto* b : order_)
-        if (b->is_active_and_enabled()) targets.emplace_back(*b);
+    auto collect = [&](const Scene* s) {
+        if (!s) return;
+        s->visit([&](GameObject& o) {
+            for (auto& c : o.components_)
+                if (auto* b = dynamic_cast<Behaviour*>(c.get()); b && b->is_active_and_enabled())
+                    targets.emplace_back(*b);
+        });
+    };
+    collect(scene_.get());
+    collect(persistent_.get());
     for (auto& r : targets)
-        if (auto* b = r.get()) b->on_application_focus(focus);
+        if (auto* b = r.get(); b && b->is_active_and_enabled()) b->on_application_focus(focus);
 }
 
 void Engine::draw_gui(Gui& gui) {
@@ -410,6 +450,24 @@ void Engine::queue_input(std::function<void()> work) {
     inputs_.push_back(std::move(work));
 }
 
+void Engine::drain_posted() {
+    std::vector<std::function<void()>> batch;
+    {
+        std::lock_guard lock(post_mutex_);
+        batch.swap(posted_);
+    }
+    // One failing job is logged, as a failing routine is, and the rest of the batch still runs.
+    for (auto& w : batch) {
+        try {
+            w();
+        } catch (const std::exception& e) {
+            log::error(std::string("Posted work failed: ") + e.what());
+        } catch (...) {
+            log::error("Posted work failed: unknown exception");
+        }
+    }
+}
+
 void Engine::drain_queue(std::mutex& m, std::vector<std::function<void()>>& q) {
     std::vector<std::function<void()>> batch;
     {
@@ -424,36 +482,51 @@ void Engine::drain_queue(std::mutex& m, std::vector<std::function<void()>>& q) {
 void Engine::step() {
     in_frame_ = true;
     ++frame_;
-    // 1. Work handed over from other threads.
-    drain_queue(post_mutex_, posted_);
-
-    // 2. Clocks.
+    if (!starts_next_frame_.empty()) {
+        pending_starts_.insert(pending_starts_.begin(), starts_next_frame_.begin(),
+                               starts_next_frame_.end());
+        starts_next_frame_.clear();
+    }
+    // 2. Clocks, before anything of the frame runs: every phase (posted work, fixed steps, input,
+    // updates) sees this frame's number and clocks, so a wait begun in a click or in posted work is
+    // timed from this frame like one begun in update.
     double real = std::max(0.0, clock_->next_delta());
     unscaled_delta_ = static_cast<float>(real);
     unscaled_time_ += real;
     double game = std::min(real, kMaxDelta) * time_scale_;
     delta_ = static_cast<float>(game);
     time_ += game;
+    routines_->frame = invokes_->frame = frame_;
+    routines_->time = invokes_->time = time_;
+    routines_->real_time = unscaled_time_;
 
-    // 3. Fixed steps, counted in game time: none while paused.
+    // 1. Work handed over from other threads.
+    drain_posted();
+
+    // 3. Starts pending since the last update, so a newly loaded scene is started before its
+    // first fixed step and trigger event; then the fixed steps, counted in game time (none while
+    // paused). Inside them delta() is the fixed step.
+    run_pending_starts();
     fixed_accumulator_ += game;
-    while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
-        fixed_accumulator_ -= kFixedDelta;
-        dispatch(fixed_list_, [](Behaviour* b) { b->fixed_update(); });
-        for (auto& m : modules_) m->fixed_step(kFixedDelta);
+    if (fixed_accumulator_ >= kFixedDelta - 1e-9) {
+        const float frame_delta = delta_;
+        delta_ = kFixedDelta;
+        while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
+            fixed_accumulator_ -= kFixedDelta;
+            dispatch(fixed_list_, [](Behaviour* b) { b->fixed_update(); });
+            for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->fixed_step(kFixedDelta);
+        }
+        delta_ = frame_delta;
     }
 
     // 4. Input.
     drain_queue(input_mutex_, inputs_);
-    for (auto& m : modules_) m->input_phase();
+    for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->input_phase();
 
     // 5. Starts, then updates.
-    routines_->frame = invokes_->frame = frame_;
-    routines_->time = invokes_->time = time_;
-    routines_->real_time = unscaled_time_;
     run_pending_starts();
     dispatch(update_list_, [](Behaviour* b) { b->update(); });
-    for (auto& m : modules_) m->after_update(delta_);
+    for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->after_update(delta_);
 
     // 6. Delayed calls, routines, late updates.
     invokes_->run_due(frame_, time_);

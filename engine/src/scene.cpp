@@ -24,6 +24,9 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
         o.parent_ = parent;
         parent->children_.push_back(&o);
         o.active_in_hierarchy_ = parent->active_in_hierarchy_;
+        // A child made by a hook of a dying parent dies with it: never woken, never found.
+        o.dying_ = parent->dying_;
+        o.destroy_pending_ = parent->destroy_pending_;
     } else {
         roots_.push_back(&o);
     }

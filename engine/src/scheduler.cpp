@@ -10,9 +10,32 @@
 namespace eng::detail {
 namespace {
 
-// Due times are compared with a hair of slack and then checked exactly, so an elapsed time that
-// equals the wait length ends the wait in that frame whatever the rounding of start + length.
-constexpr double kSlack = 1e-9;
+// A wait ends in the first frame whose elapsed time reaches its length. Elapsed times are sums of
+// frame steps (1/50 s three times is a hair under 0.06 s), so both the heap's due test and the
+// exact elapsed test allow the same slack: a microsecond, far below any frame's length.
+constexpr double kSlack = 1e-6;
+
+// Stale entries (stopped routines, cancelled calls) stay in a heap until they surface; a heap that
+// holds more than twice the live ones plus this many is swept, so restarting a wait every frame
+// while paused keeps memory flat.
+constexpr std::size_t kPruneFloor = 64;
+
+template <class Stale>
+void prune_heap(std::vector<TimedEntry>& heap, std::size_t live, Stale stale) {
+    if (heap.size() <= kPruneFloor || heap.size() <= 2 * live) return;
+    std::erase_if(heap, stale);
+    std::make_heap(heap.begin(), heap.end(), std::greater<>{});
+}
+
+std::string what_of(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "unknown exception";
+}
 
 void push_heap_entry(std::vector<TimedEntry>& heap, TimedEntry e) {
     heap.push_back(e);
@@ -91,16 +114,8 @@ void RoutineScheduler::resume(std::uint32_t index) {
     Record& r = records_[index];
     r.running = false;
     if (handle.done()) {
-        if (auto error = handle.promise().error) {
-            std::string what = "unknown exception";
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                what = e.what();
-            } catch (...) {
-            }
-            log::error("Routine '" + r.name + "' failed: " + what);
-        }
+        if (auto error = handle.promise().error)
+            log::error("Routine '" + r.name + "' failed: " + what_of(error));
         release(index);
     } else if (r.stopped) {
         release(index);
@@ -177,7 +192,11 @@ void RoutineScheduler::drain_heap(std::vector<TimedEntry>& heap, WaitKind kind, 
         if (!valid(e.index, e.generation)) continue;
         Record& r = records_[e.index];
         if (r.wait != kind) continue;
-        if (r.parked_frame >= frame || now - r.start < r.seconds) {
+        if (!r.owner) {  // its behaviour is gone: the routine goes with it, unresumed
+            release(e.index);
+            continue;
+        }
+        if (r.parked_frame >= frame || now - r.start < r.seconds - kSlack) {
             deferred_.push_back(e);
             continue;
         }
@@ -195,20 +214,33 @@ void RoutineScheduler::drain_list(std::vector<TimedEntry>& list, WaitKind kind) 
         if (!valid(e.index, e.generation)) continue;
         Record& r = records_[e.index];
         if (r.wait != kind && !(kind == WaitKind::Until && r.wait == WaitKind::External)) continue;
+        if (!r.owner) {
+            release(e.index);
+            continue;
+        }
         if (r.parked_frame >= frame) {
             list.push_back(e);
             continue;
         }
         if (kind == WaitKind::Until) {
+            // The predicate is moved out while it runs: it may start routines (the records may
+            // move) or stop its own.
+            auto predicate = std::move(r.predicate);
             bool ready = false;
             try {
-                ready = !r.predicate || r.predicate();
-            } catch (const std::exception& ex) {
-                log::error("Routine '" + r.name + "' failed: " + ex.what());
-                release(e.index);
+                ready = !predicate || predicate();
+            } catch (...) {
+                // Any exception, of any type: it ends this routine only, as one from its body does.
+                if (valid(e.index, e.generation)) {
+                    log::error("Routine '" + records_[e.index].name +
+                               "' failed: " + what_of(std::current_exception()));
+                    release(e.index);
+                }
                 continue;
             }
+            if (!valid(e.index, e.generation)) continue;
             if (!ready) {
+                records_[e.index].predicate = std::move(predicate);
                 list.push_back(e);
                 continue;
             }
@@ -221,6 +253,13 @@ void RoutineScheduler::resume_due(std::uint64_t f, double t, double rt) {
     frame = f;
     time = t;
     real_time = rt;
+    auto stale = [this](WaitKind kind) {
+        return [this, kind](const TimedEntry& e) {
+            return !valid(e.index, e.generation) || records_[e.index].wait != kind;
+        };
+    };
+    prune_heap(game_heap_, live_, stale(WaitKind::GameSeconds));
+    prune_heap(real_heap_, live_, stale(WaitKind::RealSeconds));
     drain_heap(game_heap_, WaitKind::GameSeconds, t);
     drain_heap(real_heap_, WaitKind::RealSeconds, rt);
     drain_list(frame_list_, WaitKind::NextFrame);
@@ -299,13 +338,16 @@ void InvokeScheduler::clear() {
 void InvokeScheduler::run_due(std::uint64_t f, double t) {
     frame = f;
     time = t;
+    prune_heap(heap_, live_, [this](const TimedEntry& e) {
+        return !calls_[e.index].in_use || calls_[e.index].generation != e.generation;
+    });
     deferred_.clear();
     while (!heap_.empty() && heap_.front().due <= t + kSlack) {
         TimedEntry e = pop_heap_entry(heap_);
         if (e.index >= calls_.size()) continue;
         Call& c = calls_[e.index];
         if (!c.in_use || c.generation != e.generation) continue;
-        if (c.scheduled_frame >= f || t - c.start < c.delay) {
+        if (c.scheduled_frame >= f || t - c.start < c.delay - kSlack) {
             deferred_.push_back(e);
             continue;
         }

@@ -93,6 +93,8 @@ class Behaviour : public Component {
     friend class Engine;
     friend class GameObject;
     bool owner_ready() const;
+    bool dying() const;
+    bool can_invoke(std::string_view name) const;
     bool enabled_ = true;
     bool awoken_ = false;
     bool enable_notified_ = false;

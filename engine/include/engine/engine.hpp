@@ -90,7 +90,8 @@ class Engine {
     // Requested scene replaces the current one at the end of the frame. Unknown: logged, ignored.
     void load_scene(std::string_view name);
     void load_scene(int build_index);
-    // Loads at once, outside a frame: the first scene and tests.
+    // Loads at once, outside a frame: the first scene and tests. Called inside a frame it waits
+    // for the frame's end (with a warning), as load_scene does.
     void load_scene_now(std::string_view name);
     Scene* active_scene() const { return scene_.get(); }
     Scene& persistent_scene() { return *persistent_; }
@@ -195,6 +196,7 @@ class Engine {
 
     void wake(GameObject& o);
     void run_pending_starts();
+    void queue_start(Behaviour& b);
     void rebuild_order();
     template <class Call>
     void dispatch(std::vector<Behaviour*>& list, Call call);
@@ -210,6 +212,7 @@ class Engine {
     void kill_subtree(GameObject& o);
     void teardown_subtree(GameObject& o);
     void drain_queue(std::mutex& m, std::vector<std::function<void()>>& q);
+    void drain_posted();
 
     std::unique_ptr<FrameClock> clock_;
     Preferences prefs_;
@@ -230,9 +233,12 @@ class Engine {
     std::optional<std::string> requested_scene_;
 
     std::vector<Ref<Behaviour>> pending_starts_;
+    std::vector<Ref<Behaviour>> starts_next_frame_;  // woken by a start: started next frame
+    bool running_starts_ = false;
     std::vector<Behaviour*> order_;  // every behaviour in scene order; rebuilt when dirty
     std::vector<Behaviour*> update_list_, fixed_list_, late_list_, gui_list_;
     bool order_dirty_ = true;
+    int dispatch_depth_ = 0;
     std::vector<Ref<GameObject>> to_destroy_;
 
     std::mutex post_mutex_;

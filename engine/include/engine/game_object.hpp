@@ -147,6 +147,8 @@ class GameObject : public Object {
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
     // Marked by destroy(): still working until the end of the frame, but no longer found.
     bool destroy_pending() const { return destroy_pending_; }
+    // Being torn down (its destroy carried out, or its scene unloading): its hooks run their last.
+    bool dying() const { return dying_; }
 
   private:
     friend class Engine;

@@ -100,8 +100,9 @@ TEST_F(AdsInterstitialTest, FailedLoadsRetryAfterGrowingDelaysThatStandStillInAP
         while (requests() == before) frames(1);
         return engine.time() - began;
     };
-    // To the frame: the very first load is answered a frame later than the retries are.
-    double expected[] = {2, 4, 8, 16, 32, 64, 64};
+    // To the frame: each failure is handed over in the next frame's posted work and the retry is
+    // counted from that frame; the very first load is answered a frame later still.
+    double expected[] = {2 + kStep, 4, 8, 16, 32, 64, 64};
     for (int i = 0; i < 7; ++i) EXPECT_NEAR(next_retry(i == 2), expected[i], kStep) << i;
 
     sdk->settings().interstitial.fill = true;

@@ -74,7 +74,9 @@ TEST_F(AdsEventThreadTest, MainAndBackgroundEventsKeepTheirArrivalOrder) {
         sdk->close_shown_ad();
         ads->ShowRewardedVideo(RewardOffer::none());
         sdk->close_shown_ad();
-        frames(1);
+        // The closes are handed over at the end of the first frame; the reloads are asked for in
+        // the second frame's posted work, at that frame's time, as the banner is after it.
+        frames(2);
         eng::log::clear();
         ads->LoadSmallBanner();
         std::string banner = round % 2 == 0 ? "Banner ad loaded"

@@ -191,7 +191,7 @@ TEST_F(SplashTest, TwoEntriesAHalfTenthApartGiveOneSplashAndTwoSounds) {
     EXPECT_EQ(splash_sounds(), 2);
     EXPECT_TRUE(shown());
     // The first entry's hide ends the splash 0.1 s after that entry and cancels the second's.
-    seconds(0.1 - (eng::Time::time() - first));
+    while (eng::Time::time() - first < 0.1) frames(1);
     EXPECT_FALSE(particles[0]->active_self());
     EXPECT_FALSE(splash->is_invoking("ofwaterParticles"));
     seconds(0.1);

@@ -44,6 +44,8 @@ class RoutineScheduler {
     void park_current(WaitKind kind, double seconds, std::function<bool()> predicate,
                       std::shared_ptr<void> external);
     std::size_t live_count() const { return live_; }
+    // Entries held by the timed heaps, stale ones included: what a paused game's memory grows by.
+    std::size_t queued_entries() const { return game_heap_.size() + real_heap_.size(); }
     void stop_all();
 
     // Set by the engine before each phase so that a park knows the frame and clocks.
@@ -87,6 +89,7 @@ class InvokeScheduler {
     bool pending(const Behaviour& owner, std::string_view name) const;
     void run_due(std::uint64_t frame, double time);
     std::size_t pending_count() const { return live_; }
+    std::size_t queued_entries() const { return heap_.size(); }
     void clear();
 
     std::uint64_t frame = 0;
