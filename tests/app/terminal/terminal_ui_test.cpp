@@ -88,6 +88,18 @@ class TerminalUiTest : public test::EngineTest {
                 eng::Engine::current().set_time_scale(1);
                 paused.set_active(false);
             });
+
+            // A dialog over the game: its backdrop takes the pointer for all drawn before it.
+            eng::GameObject& failed = s.create("_failed", &canvas);
+            auto& caption = failed.add_component<eng::Caption>();
+            caption.title = "Level failed";
+            failed.add_component<eng::Image>().blocks_pointer = true;
+            button(s, "RestartButton", failed, "Restart").add_listener(c, [&c] { ++c.other; });
+            eng::GameObject& badge = s.create("Badge", &failed);
+            badge.add_component<eng::Image>().sprite = eng::make_sprite("badge_fail");
+            badge.add_component<eng::Caption>().description = "a sad cub";
+            failed.set_active(false);
+            failed_ = &failed;
         });
         frames(1);
     }
@@ -107,6 +119,7 @@ class TerminalUiTest : public test::EngineTest {
 
     Counter* counter = nullptr;
     eng::GameObject* dialog_ = nullptr;
+    eng::GameObject* failed_ = nullptr;
     double now = 100;
 };
 
@@ -240,6 +253,83 @@ TEST_F(TerminalUiTest, WatchingAScriptKeysOnlyQuit) {
     EXPECT_EQ(engine.device().reachability(), eng::Reachability::ReachableViaLocalNetwork);
     ui.key(engine, 'q', now);
     EXPECT_FALSE(ui.key(engine, 'y', now));
+}
+
+TEST_F(TerminalUiTest, ADialogsBackdropCoversWhatIsUnderItFromKeysAndP) {
+    load_menu();
+    TerminalUi ui;
+    screen(ui);
+    failed_->set_active(true);
+    const std::string s = screen(ui);
+    for (const char* shown :
+         {"+ Level failed -", "| [r] Restart", "| <a sad cub>", "| [ ] Pause", "| [ ] OK"})
+        EXPECT_NE(s.find(shown), std::string::npos) << shown << "\n" << s;
+    // P, P would pause and resume under the panel; keys of covered buttons do nothing.
+    for (int k : {'p', 'p', 'u', 'o'}) {
+        ui.key(engine, k, now);
+        frames(1);
+        screen(ui);
+    }
+    EXPECT_EQ(engine.time_scale(), 1);
+    EXPECT_EQ(counter->ok, 0);
+    ui.key(engine, 'r', now);
+    frames(1);
+    EXPECT_EQ(counter->other, 1) << "the dialog's own button is on top";
+
+    // Covered only between the screen and the frame's input: the press is refused there.
+    failed_->set_active(false);
+    screen(ui);
+    ui.key(engine, 'o', now);
+    failed_->set_active(true);
+    frames(1);
+    EXPECT_EQ(counter->ok, 0);
+}
+
+TEST_F(TerminalUiTest, KeysTypedInOneBurstLandOnTheScreenEachWasTypedAt) {
+    load_menu();
+    TerminalUi ui;
+    screen(ui);
+    // Pause, then the Resume its panel shows, then Pause again, read in one go.
+    for (int k : {'u', 'r', 'u'}) ui.queue_key(k);
+    EXPECT_TRUE(ui.handle_queued(engine, now));
+    frames(1);
+    EXPECT_EQ(engine.time_scale(), 0);
+    EXPECT_TRUE(ui.handle_queued(engine, now)) << "nothing more before the next screen";
+    frames(1);
+    EXPECT_EQ(engine.time_scale(), 0);
+    EXPECT_NE(screen(ui).find("[r] Resume"), std::string::npos);
+    ui.handle_queued(engine, now);
+    frames(1);
+    EXPECT_EQ(engine.time_scale(), 1);
+    screen(ui);
+    ui.handle_queued(engine, now);
+    frames(1);
+    EXPECT_EQ(engine.time_scale(), 0) << "the third key on the third screen";
+}
+
+TEST_F(TerminalUiTest, TheQuitBoxAndTheTooSmallNoticeHoldTheGame) {
+    load_menu();
+    TerminalUi ui;
+    screen(ui);
+    EXPECT_FALSE(ui.holds_game());
+    ui.key(engine, 'q', now);
+    EXPECT_TRUE(ui.holds_game());
+    ui.key(engine, 'n', now);
+    EXPECT_FALSE(ui.holds_game());
+    EXPECT_EQ(engine.device().reachability(), eng::Reachability::ReachableViaLocalNetwork)
+        << "the answer does nothing else";
+
+    screen(ui, 70, 20);
+    EXPECT_TRUE(ui.holds_game());
+    ui.key(engine, 'o', now);
+    frames(1);
+    EXPECT_EQ(counter->ok, 0) << "no button is on show to take a key";
+    ui.key(engine, 'q', now);
+    EXPECT_NE(screen(ui, 70, 20).find("Quit the game?"), std::string::npos);
+    ui.key(engine, 'x', now);
+    EXPECT_TRUE(ui.holds_game());
+    screen(ui);
+    EXPECT_FALSE(ui.holds_game());
 }
 
 class FakeAdDriver : public AdDriver {
@@ -382,6 +472,34 @@ TEST_F(TerminalMapTest, MovementKeysWalkTheWayTheScreenShowsAndStopAfterLettingG
 
     ui.key(engine, ' ', now + 1);
     EXPECT_TRUE(in.jump_pressed);
+}
+
+// A following camera swings round as the player turns: a held key must not swing with it.
+TEST_F(TerminalMapTest, AHeldMoveKeepsItsScreenDirectionAndTheMapTurnsOnlyAfter) {
+    TerminalUi ui;
+    auto& in = eng::PlayerInput::of(engine);
+    auto& cam = engine.find_path("MainCamera")->transform();
+    ui.compose(engine, 80, 24, now);
+    ui.key(engine, 's', now);
+    ui.tick(engine, now);
+    EXPECT_NEAR(in.move.x, -1, 1e-5) << "down walks away from where the camera looks (+x)";
+    const std::string before = ui.compose(engine, 80, 24, now).str();
+    // The camera swings to look along -x as the player turns back; the key is still held.
+    cam.set_position({10, 10, 0});
+    cam.look_at({0, 0, 0});
+    for (double t = 0.1; t < 3; t += 0.1) {
+        ui.key(engine, 's', now + t);
+        ui.tick(engine, now + t);
+        ui.compose(engine, 80, 24, now + t);
+        ASSERT_NEAR(in.move.x, -1, 1e-5) << t;
+        EXPECT_EQ(ui.grid().at(40, 11).ch, '^') << "the map stands still while the key is held";
+    }
+    ui.tick(engine, now + 4);
+    ui.compose(engine, 80, 24, now + 4);
+    EXPECT_EQ(ui.grid().at(40, 11).ch, 'v') << "let go, the map turns to the camera";
+    ui.key(engine, 's', now + 4);
+    ui.tick(engine, now + 4);
+    EXPECT_NEAR(in.move.x, 1, 1e-5) << "a new press reads the turned map";
 }
 
 }  // namespace
