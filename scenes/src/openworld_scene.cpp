@@ -299,6 +299,9 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
     kit::dress(canvas, {
                            {"HUD", "Hunt"},
                            {"HUD/CoinIcon", {}, "coin"},
+                           // The meter fills as the player is hurt: 0 is full health.
+                           {"HUD/Health", "Damage"},
+                           {"_healthPanel/Health", "Damage"},
                            {"Minimap", "Minimap"},
                            {"HurtImage", "Hurt", "red flash"},
                            {"cashHolder", "Coins", "coins flying"},

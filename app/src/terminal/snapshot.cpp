@@ -12,7 +12,10 @@
 #include "engine/audio.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
+#include "game/story/gamemanager_porani.hpp"
+#include "game/story/texttyper.hpp"
 #include "services/mediation.hpp"
+#include "services/minimap.hpp"
 
 namespace app::term {
 namespace {
@@ -189,6 +192,12 @@ std::string number(float v) {
     return s.str();
 }
 
+// The typewriter typing into this label, when one is: the label grows to its text.
+const texttyper* typed_into(const GameObject& o, const eng::Text& t) {
+    const auto* typer = o.get_component<texttyper>();
+    return typer && typer->missionbottom == &t && !typer->Txt.empty() ? typer : nullptr;
+}
+
 // What a control carries on it: the texts and image captions of its active children.
 void collect_marks(const GameObject& o, std::vector<std::string>& marks) {
     for (auto* c : o.children()) {
@@ -232,14 +241,30 @@ void read_ui(const GameObject& o, Panel& panel) {
         return;
     }
     if (p.slider) {
-        Item it{Item::Kind::Slider, o.name()};
+        // A meter is named after what it counts where the object's name says otherwise.
+        Item it{Item::Kind::Slider,
+                p.caption && !p.caption->title.empty() ? p.caption->title : o.name()};
         const eng::Slider& s = *p.slider;
         const float span = s.max_value - s.min_value;
         it.fraction = span > 0 ? std::clamp((s.value() - s.min_value) / span, 0.f, 1.f) : 0.f;
         it.value = number(s.value()) + "/" + number(s.max_value);
+        for (float v : {s.min_value, s.max_value})
+            if (std::string w = number(v) + "/" + number(s.max_value);
+                w.size() > it.widest_value.size())
+                it.widest_value = w;
         panel.items.push_back(std::move(it));
-    } else if (p.text && !p.text->text.empty()) {
-        panel.items.push_back({Item::Kind::Text, labelled(o, p.text->text)});
+    } else if (const auto* map = o.get_component<svc::Minimap>(); map && map->enabled()) {
+        // The picture of a minimap is what it tracks.
+        Item it{Item::Kind::Minimap, "minimap"};
+        for (const auto& m : map->markers())
+            it.markers.push_back({{m.position.x, m.position.z}, m.icon});
+        panel.items.push_back(std::move(it));
+        return;  // its own picture is what it draws
+    } else if (p.text && (!p.text->text.empty() || typed_into(o, *p.text))) {
+        Item it{Item::Kind::Text, labelled(o, p.text->text)};
+        it.text = p.text;
+        if (const auto* typer = typed_into(o, *p.text)) it.final_label = typer->Txt;
+        panel.items.push_back(std::move(it));
     } else if (p.image) {
         std::string cap = caption(*p.image, p.caption);
         if (!cap.empty()) {
@@ -260,6 +285,7 @@ std::string panel_title(const GameObject& o) {
 
 void add_panel(const GameObject& o, std::vector<Panel>& out) {
     Panel p{panel_title(o)};
+    p.object = const_cast<GameObject*>(&o);
     read_ui(o, p);
     if (!p.items.empty()) out.push_back(std::move(p));
 }
@@ -396,6 +422,23 @@ std::string ad_kind(svc::AdFormat f) {
     return "Ad";
 }
 
+// What a player of the story mode needs and the game's own labels leave unsaid: the time limit
+// beside the clock, and why a level failed.
+void explain_story(eng::Engine& engine, Snapshot& s) {
+    const auto* gm = engine.find_object_of_type<gamemanager_porani>();
+    if (!gm) return;
+    for (auto& panel : s.panels) {
+        for (auto& it : panel.items)
+            if (it.text && it.text == gm->timetext && gm->leveltime > 0)
+                it.label += " / " + gamemanager_porani::FormatTime(gm->leveltime);
+        if (panel.object && panel.object == gm->_failed && (gm->time || gm->health)) {
+            Item why{Item::Kind::Text, gm->time ? "Time is up" : "Too much damage"};
+            const auto at = panel.items.empty() ? panel.items.end() : panel.items.begin() + 1;
+            panel.items.insert(at, std::move(why));
+        }
+    }
+}
+
 }  // namespace
 
 Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
@@ -437,6 +480,8 @@ Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
     if (!s.ad)
         if (auto* driver = ad_driver(engine); driver && driver->ad_shown())
             s.ad = ShownAd{"Full-screen ad", "", false};
+
+    explain_story(engine, s);
 
     // What a pointer could not reach takes no key either.
     for (auto& panel : s.panels)

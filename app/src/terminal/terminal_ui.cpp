@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/ad_driver.hpp"
 #include "engine/input.hpp"
@@ -15,6 +16,18 @@ namespace {
 
 constexpr std::array<float, 5> kZoom = {0.5f, 1, 2, 4, 8};
 constexpr int kMaxInner = 36;  // widest box content, so a map keeps room beside the panels
+// The minimap box: a small map of what the minimap tracks, turned like the big one.
+constexpr int kMinimapWidth = 15, kMinimapRows = 5;
+constexpr float kMinimapUnits = 12;  // world units a column spans; a row spans twice as many
+
+char minimap_icon(const std::string& icon) {
+    if (icon == "player") return '@';
+    if (icon == "goal") return '*';
+    if (icon == "offer" || icon == "skin") return '$';
+    if (icon == "checkpoint") return 'o';
+    return icon.empty() ? '?'
+                        : static_cast<char>(std::tolower(static_cast<unsigned char>(icon[0])));
+}
 
 const Style kFrame{Color::Cyan};
 const Style kPlain{};
@@ -355,8 +368,22 @@ std::vector<TerminalUi::Box> TerminalUi::boxes(const Snapshot& s, int inner) {
         Box box{p.title};
         for (const auto& it : p.items) {
             switch (it.kind) {
-                case Item::Kind::Text:
+                case Item::Kind::Text: {
+                    const std::size_t first = box.lines.size();
                     add(box, it.label, kPlain, 0);
+                    // A text that types in keeps the size of its whole text from the first
+                    // letter, so the box does not grow under the player's eyes.
+                    if (!it.final_label.empty()) {
+                        const auto whole = wrap(printable(it.final_label), inner);
+                        for (const auto& l : whole)
+                            box.min_width = std::max(box.min_width, static_cast<int>(l.size()));
+                        while (box.lines.size() - first < whole.size()) box.lines.push_back({});
+                    }
+                    break;
+                }
+                case Item::Kind::Minimap:
+                    for (auto& row : minimap_rows(s, it, std::min(inner, kMinimapWidth)))
+                        box.lines.push_back({std::move(row), kPlain});
                     break;
                 case Item::Kind::Image:
                     add(box, it.label, it.dim ? kDim : kPlain, 0);
@@ -368,6 +395,10 @@ std::vector<TerminalUi::Box> TerminalUi::boxes(const Snapshot& s, int inner) {
                         it.label + " [" + std::string(static_cast<std::size_t>(full), '#') +
                         std::string(static_cast<std::size_t>(bar - full), '.') + "] " + it.value;
                     add(box, text, {Color::Green}, 0);
+                    // Its widest reading ("100/100") is room kept from the start.
+                    box.min_width = std::max(
+                        box.min_width,
+                        static_cast<int>(text.size() - it.value.size() + it.widest_value.size()));
                     break;
                 }
                 case Item::Kind::Button: {
@@ -536,9 +567,25 @@ void TerminalUi::draw_map(const Snapshot& s, Rect area) {
         grid_.put(cell.x, cell.y, heading_arrow(view.to_screen_direction(w.player_heading)),
                   {Color::Yellow, true, false, true});
     }
-    char scale[32];
-    std::snprintf(scale, sizeof scale, " %g m/col ", static_cast<double>(u));
-    grid_.text(area.x, area.bottom() - 1, scale, kDim);
+}
+
+std::vector<std::string> TerminalUi::minimap_rows(const Snapshot& s, const Item& it,
+                                                  int width) const {
+    std::vector<std::string> rows(kMinimapRows, std::string(static_cast<std::size_t>(width), ' '));
+    const MapView view{{0, 0, width, kMinimapRows}, s.world.centre, up_, kMinimapUnits};
+    // The player last, on top; the goal is kept on the edge when it lies beyond.
+    for (int pass = 0; pass < 2; ++pass)
+        for (const auto& m : it.markers) {
+            if ((m.icon == "player") != (pass == 1)) continue;
+            glm::ivec2 cell = view.to_cell(m.position);
+            if (!view.visible(cell)) {
+                if (m.icon != "goal") continue;
+                cell = view.edge_towards(cell);
+            }
+            rows[static_cast<std::size_t>(cell.y)][static_cast<std::size_t>(cell.x)] =
+                minimap_icon(m.icon);
+        }
+    return rows;
 }
 
 void TerminalUi::draw_message(const std::vector<std::string>& lines, Rect area, const char* title) {
@@ -629,7 +676,7 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     std::vector<Box> list = boxes(s, inner);
     std::vector<glm::ivec2> sizes;
     for (const auto& b : list) {
-        int w = static_cast<int>(b.title.size()) + 2;
+        int w = std::max(static_cast<int>(b.title.size()) + 2, std::min(b.min_width, inner));
         for (const auto& l : b.lines) w = std::max(w, static_cast<int>(l.text.size()));
         int& widest = box_widths_[b.title];
         widest = std::max(widest, w);
@@ -649,6 +696,14 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     if (!s.sounds.empty()) sound = "Sound: " + join(s.sounds, ", ");
     if (s.sound_paused) sound += sound.empty() ? "Sound paused" : " (paused)";
     grid_.text(1, height - 2, sound, {Color::Cyan});
+    // The map's scale goes beside the sounds, where it covers nothing of the map.
+    if (s.world.shown) {
+        char scale[32];
+        std::snprintf(scale, sizeof scale, "%g m/col", static_cast<double>(units_per_column()));
+        const int x = width - 1 - static_cast<int>(std::strlen(scale));
+        grid_.text(x, height - 2, scale, kDim);
+        if (static_cast<int>(sound.size()) + 2 > x) grid_.put(x - 1, height - 2, ' ');
+    }
 
     if (s.ad) draw_ad(*s.ad, main);
     draw_help(s);

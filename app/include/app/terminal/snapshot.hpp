@@ -20,12 +20,15 @@ namespace app::term {
 
 // One line of a panel.
 struct Item {
-    enum class Kind { Text, Button, Hold, Slider, Image };
+    enum class Kind { Text, Button, Hold, Slider, Image, Minimap };
     Kind kind = Kind::Text;
     std::string label;               // the text, the control's label, or the image's caption
     std::vector<std::string> marks;  // what a control shows on it (its lock, its badge, ...)
     float fraction = 0;              // sliders: 0..1 of the range
     std::string value;               // sliders: the value as shown
+    std::string widest_value;        // sliders: the widest value it can show ("100/100")
+    // The text it will read once the typing is done: its box is laid out for that from the start.
+    std::string final_label;
     bool clickable = false;  // a button that takes a click now, a trigger that takes a press
     bool dead = false;       // a button that nothing listens to: a click would do nothing
     std::string covered_by;  // the blocking image drawn over the control, when there is one
@@ -33,12 +36,19 @@ struct Item {
     bool attack = false;     // the hold control the attack key presses
     eng::Ref<eng::Button> button;
     eng::Ref<eng::EventTrigger> trigger;
+    eng::Ref<eng::Text> text;
+    struct Marker {
+        glm::vec2 position{0, 0};  // world x, z
+        std::string icon;
+    };
+    std::vector<Marker> markers;  // minimap: what it tracks
 };
 
 // An active object under a UI root whose subtree holds UI: one framed box on the screen.
 struct Panel {
     std::string title;
     std::vector<Item> items;
+    eng::Ref<eng::GameObject> object;
 };
 
 struct Mark {

@@ -78,6 +78,7 @@ class TerminalUi {
         std::string title;
         std::vector<Line> lines;
         bool interactive = false;
+        int min_width = 0;  // what its meters and typing texts will need
     };
     enum Direction { kNorth, kSouth, kWest, kEast };
 
@@ -89,6 +90,7 @@ class TerminalUi {
     std::vector<Box> boxes(const Snapshot& s, int inner_width);
     void draw_status(const Snapshot& s, double now);
     void draw_map(const Snapshot& s, Rect area);
+    std::vector<std::string> minimap_rows(const Snapshot& s, const Item& it, int width) const;
     void draw_ad(const ShownAd& ad, Rect area);
     void draw_help(const Snapshot& s);
     void draw_message(const std::vector<std::string>& lines, Rect area, const char* title);
