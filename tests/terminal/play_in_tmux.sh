@@ -4,6 +4,10 @@
 #   walk       consent by Tab and Enter, splash, menu, the panel chain into the open world by the
 #              keys shown beside the buttons; pause and resume by P; a resize redraws at the new
 #              size; Q and Y quit with exit 0
+#   story      from the menu (the race level opened in the stored data): the exit question covers
+#              Play; keys typed in one burst land as when typed slowly; the Quit box holds the
+#              clock; each direction key held for 3 s keeps the map's orientation and walks the
+#              player that way on screen; P then P under "Level failed" leaves the game paused
 #   interrupt  Ctrl-C on the consent panel ends the run (130)
 #   crash      a crash signal (SIGSEGV) ends the run (139)
 # Every run must leave the terminal as it found it: normal screen, line editing and echo back on.
@@ -54,12 +58,68 @@ gone() {
     fail "/$pattern/ still shown after ${timeout}s"
 }
 
-# Presses the hot key shown beside the button labelled LABEL.
-press() {
+# The hot key shown beside the button labelled LABEL.
+key_of() {
     local label=$1 k
     k=$(screen | grep -oE "\[[0-9a-z]\] $label( |\||\$)" | head -n 1 | cut -c2)
     [ -n "$k" ] || fail "no hot key beside \"$label\""
+    echo "$k"
+}
+
+# Presses the hot key shown beside the button labelled LABEL.
+press() {
+    local k
+    k=$(key_of "$1") || exit 1
     tm send-keys -t game "$k"
+}
+
+# Seconds on the level's clock ("Clock: 01:26 / 07:00").
+clock_seconds() {
+    local c
+    c=$(screen | grep -oE 'Clock: [0-9]+:[0-9]+' | head -n 1 | cut -d' ' -f2)
+    [ -n "$c" ] || fail "no clock on screen"
+    echo $((10#${c%%:*} * 60 + 10#${c##*:}))
+}
+
+# Where the goal lies from the player in the minimap box, as the map is turned: up, down, left or
+# right (the larger of the two offsets). The box is the one titled Minimap.
+goal_side() {
+    screen | awk '
+        /\+ Minimap -/ { top = NR; left = index($0, "+ Minimap -"); next }
+        top && NR > top && substr($0, left, 1) == "|" {
+            row = substr($0, left + 1)
+            p = index(row, "@"); g = index(row, "*")
+            if (p) { pr = NR; pc = p }
+            if (g) { gr = NR; gc = g }
+        }
+        top && NR > top && substr($0, left, 1) == "+" { top = 0 }
+        END {
+            if (!pr || !gr) { print "none"; exit }
+            dr = gr - pr; dc = (gc - pc) / 2
+            if (dr * dr >= dc * dc) print (dr < 0 ? "up" : "down"); else print (dc < 0 ? "left" : "right")
+        }'
+}
+
+# Holds a direction key for 3 s the way a terminal repeats it (every 50 ms). The map may turn at
+# most once meanwhile (read from the goal's side in the minimap), and the player ends up heading
+# that way on screen (its arrow in the middle of the map).
+hold_direction() {
+    local key=$1 arrow=$2 side last="" turns=0
+    local end=$((SECONDS + 3))
+    while ((SECONDS < end)); do
+        tm send-keys -t game "$key"
+        side=$(goal_side)
+        if [ "$side" != none ]; then
+            [ -n "$last" ] && [ "$side" != "$last" ] && turns=$((turns + 1))
+            last=$side
+        fi
+        sleep 0.05
+    done
+    [ -n "$last" ] || fail "no goal and player in the minimap while holding $key"
+    ((turns <= 1)) || fail "the map turned $turns times while $key was held"
+    local mid
+    mid=$(screen | sed -n 12p | cut -c41)
+    [ "$mid" = "$arrow" ] || fail "holding $key, the player heads '$mid', not '$arrow'"
 }
 
 # The label of the highlighted (reverse video) button, read from the screen with its attributes.
@@ -103,9 +163,17 @@ check_restored() {
     return 0
 }
 
-start
-wait_for '^\+ Consent -'
-wait_for 'Your privacy'
+if [ "$case" = story ]; then
+    # A returning player who has reached the race (level 4: a short clock, lost if the player
+    # does not run it).
+    mkdir -p "$work/data"
+    echo '{"ConsentAd": 1, "nowlevel": 3, "All_Unlocked_Levels": 3, "Coins": 0}' >"$work/data/prefs.json"
+    start
+else
+    start
+    wait_for '^\+ Consent -'
+    wait_for 'Your privacy'
+fi
 
 case $case in
 walk)
@@ -155,6 +223,75 @@ walk)
     check_restored 0
     grep -q '"ConsentAd": 1' "$work/data/prefs.json" || fail "the consent was not stored"
     grep -q '"Mode": 0' "$work/data/prefs.json" || fail "the open-world mode was not stored"
+    ;;
+story)
+    wait_for '\| mainmenu_cheetah \|' 60
+    wait_for '\[[0-9a-z]\] Play'
+    # The exit question covers the main panel: Play's key does nothing under it.
+    play=$(key_of Play)
+    press Exit
+    wait_for 'Do you really want to leave'
+    wait_for '\[ \] Play'
+    tm send-keys -t game "$play"
+    sleep 1
+    screen | grep -q 'Choose the weather' && fail "Play opened the next panel under the exit question"
+    press No
+    gone 'Do you really want to leave'
+
+    # Slowly into the level list, noting the keys; back out; then the same keys in one burst.
+    keys=""
+    for step in "Play:Choose the weather" "Sunny:Choose the difficulty" "Easy:Choose a mode" \
+        "Story:Choose a level"; do
+        k=$(key_of "${step%%:*}")
+        keys+=$k
+        tm send-keys -t game "$k"
+        wait_for "${step#*:}"
+    done
+    back=$(key_of Back)
+    tm send-keys -t game "$back$back$back$back"
+    wait_for '\[[0-9a-z]\] Play'
+    gone 'Choose a level'
+    tm send-keys -t game "$keys"
+    wait_for 'Choose a level'
+    sleep 0.5
+    screen | grep -q 'Choose a level' || fail "the burst did not land where the slow keys did"
+
+    press 'Level 4'
+    wait_for '\| Gameplay_cheetahfamily \|' 60
+    wait_for 'Race with other cheetah'
+    press OK
+    wait_for '\[[0-9a-z]\] Skip'
+    press Skip
+    wait_for 'Clock: [0-9:]+ / 00:28'
+
+    # The Quit box holds the game: the clock has not moved on when it goes.
+    before=$(clock_seconds)
+    tm send-keys -t game q
+    wait_for 'Quit the game\?'
+    sleep 3
+    tm send-keys -t game n
+    gone 'Quit the game\?'
+    after=$(clock_seconds)
+    ((after - before <= 1)) || fail "the clock ran on under the Quit box ($before s to $after s)"
+
+    hold_direction s v
+    hold_direction d '>'
+    hold_direction a '<'
+    hold_direction w '^'
+
+    # The race is lost on time or by the other cheetah; P, P under the panel does not resume.
+    wait_for '\+ Level failed -' 60
+    wait_for '\| PAUSED'
+    tm send-keys -t game p
+    sleep 0.5
+    tm send-keys -t game p
+    sleep 1
+    screen | grep -q '| PAUSED' || fail "P, P resumed the game under the failure panel"
+    screen | grep -q '+ Level failed -' || fail "the failure panel went"
+    tm send-keys -t game q
+    wait_for 'Quit the game\?'
+    tm send-keys -t game y
+    check_restored 0
     ;;
 interrupt)
     tm send-keys -t game C-c
