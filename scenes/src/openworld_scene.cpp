@@ -15,6 +15,7 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/openworld/Attack_controller_Particles_Character.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "game/openworld/Player_movement_controller_open.hpp"
 #include "game/openworld/Sounds_shuffel.hpp"
@@ -150,38 +151,65 @@ void offer_zones(eng::Scene& s, eng::GameObject& zones) {
     zone("FreeAttacks", 320, 230).add_component<attackesfreeopen>();
 }
 
+// What a special attack's press reaches: the controller's attack pose, the player's attack (which
+// finds the nearest animal) and the effect that strengthens the blow on it.
+struct AttackRig {
+    svc::AnimalController& controller;
+    Player_movement_controller_open& attack;
+    Attack_controller_Particles_Character& effects;
+};
+
+// The player's effects, hidden until an attack or a landing shows them for a moment.
+Attack_controller_Particles_Character& attack_effects(eng::Scene& s, eng::GameObject& player,
+                                                      Player_movement_controller_open& attack) {
+    auto& fx = player.add_component<Attack_controller_Particles_Character>();
+    fx.otherScript = attack;
+    auto effect = [&](const char* name) {
+        eng::GameObject& o = s.create(name, &player);
+        o.set_active(false);
+        return eng::Ref<eng::GameObject>(&o);
+    };
+    fx.frontSpikeAttack = effect("FrontSpikesEffect");
+    fx.fireStone1 = effect("FireStoneFlames");
+    fx.fireStone2 = effect("FireStoneGlow");
+    fx.swardSplash = effect("ClawSplash");
+    fx.landParticles = effect("LandingDust");
+    return fx;
+}
+
 // The two special-attack buttons: the button's own label, then the uses left (child 0), the ad
-// badge (child 1) and the cool-down overlay (child 2). A press fires the attack through the
-// controller; the click takes the use.
+// badge (child 1) and the cool-down overlay (child 2). A press strikes through the event trigger,
+// which the button switches off while it cools or has no uses; the click takes the use.
 template <class AttackButton>
-AttackButton& special_attack(eng::Scene& s, eng::GameObject& parent, const char* name,
-                             const char* text, eng::GameObject& notice,
-                             svc::AnimalController& controller,
-                             eng::Ref<eng::Text> AttackButton::*uses_label) {
+void special_attack(eng::Scene& s, eng::GameObject& parent, const char* name, const char* text,
+                    eng::GameObject& notice, const AttackRig& rig, const char* effect,
+                    eng::Ref<eng::Text> AttackButton::*uses_label) {
     eng::Button& b = kit::button(s, name, parent, text);
     eng::GameObject& o = b.game_object();
     eng::Text& uses = label(s, "Uses", o, "");
     image(s, "AdBadge", o, "watch_ad_badge").game_object().set_active(false);
     image(s, "Cooldown", o, "cooldown_overlay").game_object().set_active(false);
     auto& events = o.add_component<eng::EventTrigger>();
-    events.pointer_down.push_back({eng::Ref<eng::Behaviour>(&controller), "attack_press", {}});
-    events.pointer_up.push_back({eng::Ref<eng::Behaviour>(&controller), "attack_release", {}});
+    events.pointer_down.push_back({eng::Ref<eng::Behaviour>(&rig.controller), "attack_press", {}});
+    events.pointer_down.push_back({eng::Ref<eng::Behaviour>(&rig.attack), "Attack", 1});
+    events.pointer_down.push_back({eng::Ref<eng::Behaviour>(&rig.effects), effect, {}});
+    events.pointer_up.push_back({eng::Ref<eng::Behaviour>(&rig.controller), "attack_release", {}});
+    events.pointer_up.push_back({eng::Ref<eng::Behaviour>(&rig.attack), "Attack", 0});
     auto& attack = o.add_component<AttackButton>();
     attack.button = &o;
     attack.nointernet = &notice;
     attack.*uses_label = &uses;
     wire(b, attack, "Button_Function");
-    return attack;
 }
 
 void special_attacks(eng::Scene& s, eng::GameObject& root, eng::GameObject& canvas,
-                     svc::AnimalController& controller) {
+                     const AttackRig& rig) {
     eng::GameObject& notice = panel(s, "_specialNoInternet", canvas, false);
     label(s, "Text", notice, "No internet connection");
-    special_attack<buttonwaitfrontspikes>(s, root, "FrontSpikes", "Front spikes", notice,
-                                          controller, &buttonwaitfrontspikes::spikesText);
-    special_attack<buttonwaitstonefire>(s, root, "FireStone", "Fire stone", notice, controller,
-                                        &buttonwaitstonefire::stoneText);
+    special_attack<buttonwaitfrontspikes>(s, root, "FrontSpikes", "Front spikes", notice, rig,
+                                          "FrontSpikes", &buttonwaitfrontspikes::spikesText);
+    special_attack<buttonwaitstonefire>(s, root, "FireStone", "Fire stone", notice, rig,
+                                        "FireStone", &buttonwaitstonefire::stoneText);
 }
 
 }  // namespace
@@ -199,6 +227,7 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
     auto& attack_controller = player.add_component<Player_movement_controller_open>();
     attack_controller.animator = player.get_component<eng::Animator>();
     attack_controller.rb = player.get_component<eng::Rigidbody>();
+    auto& effects = attack_effects(s, player, attack_controller);
 
     // The ambient clips take turns while their object is shown; the manager switches it.
     eng::AudioSource& ambient = sound(s, "DifferentSounds", nullptr, "jungle_ambience", 60);
@@ -244,8 +273,10 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
         {eng::Ref<eng::Behaviour>(&controller), "attack_release", {}});
     attack_trigger.pointer_up.push_back(
         {eng::Ref<eng::Behaviour>(&attack_controller), "Attack", 0});
-    wire(kit::button(s, "JumpButton", hud, "Jump"), controller, "jump");
-    special_attacks(s, s.create("SpecialAttacks", &hud), canvas, controller);
+    attack_trigger.pointer_down.push_back({eng::Ref<eng::Behaviour>(&effects), "SwardSpash", {}});
+    wire(wire(kit::button(s, "JumpButton", hud, "Jump"), controller, "jump"), effects, "JumpLand");
+    special_attacks(s, s.create("SpecialAttacks", &hud), canvas,
+                    {controller, attack_controller, effects});
     button(s, "PauseButton", hud, "Pause", gm, {"Pause"});
 
     eng::GameObject& minimap = s.create("Minimap", &canvas);
