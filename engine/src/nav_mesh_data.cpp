@@ -1,5 +1,7 @@
 #include "engine/nav_mesh_data.hpp"
 
+#include <DetourAlloc.h>
+#include <DetourCommon.h>
 #include <DetourNavMesh.h>
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
@@ -9,8 +11,11 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 namespace eng {
 namespace {
@@ -81,11 +86,102 @@ std::vector<float> footprint(const Box& b) {
     return out;
 }
 
+// Tiles that hold the same voxels and obstacles, seen from their own corner, come out the same:
+// most tiles of a flat plain (every story level) are such tiles. So each tile is voxelised and
+// built with its corner at the origin and moved into place afterwards; a tile built once serves
+// every later one like it, and the mesh is the same whichever of them a worker built first.
+struct TileKey {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const TileKey&) const = default;
+};
+struct TileKeyHash {
+    std::size_t operator()(const TileKey& k) const {
+        return static_cast<std::size_t>(k.a ^ (k.b * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+// Two independent 64-bit hashes, so that two different tiles passing for one is out of reach.
+class TileHasher {
+  public:
+    void word(std::uint32_t w) {
+        for (int i = 0; i < 4; ++i) a_ = (a_ ^ ((w >> (8 * i)) & 0xffu)) * 1099511628211ull;
+        b_ = (b_ ^ w) * 0x9E3779B97F4A7C15ull;
+        b_ ^= b_ >> 29;
+    }
+    void floats(const float* f, int n) {
+        for (int i = 0; i < n; ++i) {
+            std::uint32_t w;
+            std::memcpy(&w, &f[i], sizeof w);
+            word(w);
+        }
+    }
+    TileKey key() const { return {a_, b_}; }
+
+  private:
+    std::uint64_t a_ = 14695981039346656037ull, b_ = 0x2545F4914F6CDD1Dull;
+};
+
+// The tiles one mesh build has made so far, in their own frame, shared by its workers.
+struct TileShare {
+    struct Built {
+        std::vector<unsigned char> data;  // empty: nothing walkable
+    };
+    std::mutex mutex;
+    std::unordered_map<TileKey, Built, TileKeyHash> built;
+};
+
+// Moves a tile built at the origin to its place in the mesh: the tile's corner at `corner`, its
+// grid position (tx, tz).
+void place_tile(unsigned char* data, int tx, int tz, const glm::vec3& corner) {
+    auto* h = reinterpret_cast<dtMeshHeader*>(data);
+    h->x = tx;
+    h->y = tz;
+    for (float* b : {h->bmin, h->bmax}) {
+        b[0] += corner.x;
+        b[2] += corner.z;
+    }
+    // The blob's layout, as Detour lays it out: header, vertices, polygons, links, detail
+    // meshes, detail vertices, and then what holds no positions.
+    const int header = dtAlign4(sizeof(dtMeshHeader));
+    const int verts = dtAlign4(static_cast<int>(sizeof(float)) * 3 * h->vertCount);
+    const int polys = dtAlign4(static_cast<int>(sizeof(dtPoly)) * h->polyCount);
+    const int links = dtAlign4(static_cast<int>(sizeof(dtLink)) * h->maxLinkCount);
+    const int details = dtAlign4(static_cast<int>(sizeof(dtPolyDetail)) * h->detailMeshCount);
+    auto shift = [&](int offset, int count) {
+        auto* v = reinterpret_cast<float*>(data + offset);
+        for (int i = 0; i < count; ++i) {
+            v[i * 3] += corner.x;
+            v[i * 3 + 2] += corner.z;
+        }
+    };
+    shift(header, h->vertCount);
+    shift(header + verts + polys + links + details, h->detailVertCount);
+}
+
+// A tile's result from tile data built at the origin: a copy, moved into place.
+TileResult placed_copy(const std::vector<unsigned char>& local, int tx, int tz,
+                       const glm::vec3& corner) {
+    TileResult out;
+    out.tx = tx;
+    out.tz = tz;
+    if (local.empty()) return out;
+    out.data = static_cast<unsigned char*>(dtAlloc(local.size(), DT_ALLOC_PERM));
+    if (!out.data) {
+        out.failed = true;
+        out.error = "out of memory for a tile";
+        return out;
+    }
+    std::memcpy(out.data, local.data(), local.size());
+    out.size = static_cast<int>(local.size());
+    place_tile(out.data, tx, tz, corner);
+    return out;
+}
+
 // Rasterises the terrain cells and obstacles that touch one tile (plus its border) and runs the
 // Recast pipeline on them, ending with Detour tile data, or no data for a tile with nothing
-// walkable.
+// walkable; or takes the tile from `share` when one like it was built already.
 TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const Layout& layout,
-                      int tx, int tz) {
+                      int tx, int tz, TileShare& share) {
     TileResult out;
     out.tx = tx;
     out.tz = tz;
@@ -110,12 +206,20 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
         s.detail_sample_distance < 0.9f ? 0.0f : s.cell_size * s.detail_sample_distance;
     cfg.detailSampleMaxError = s.cell_height * s.detail_sample_max_error;
 
-    cfg.bmin[0] = layout.bmin.x + tx * layout.tile_world - cfg.borderSize * cfg.cs;
+    // The tile's own frame: its corner at the origin; `world_min` and `world_max` are its
+    // bounds, border included, where it stands.
+    const glm::vec3 corner{layout.bmin.x + tx * layout.tile_world, 0.0f,
+                           layout.bmin.z + tz * layout.tile_world};
+    const float border = cfg.borderSize * cfg.cs;
+    cfg.bmin[0] = -border;
     cfg.bmin[1] = layout.bmin.y;
-    cfg.bmin[2] = layout.bmin.z + tz * layout.tile_world - cfg.borderSize * cfg.cs;
-    cfg.bmax[0] = layout.bmin.x + (tx + 1) * layout.tile_world + cfg.borderSize * cfg.cs;
+    cfg.bmin[2] = -border;
+    cfg.bmax[0] = layout.tile_world + border;
     cfg.bmax[1] = layout.bmax.y;
-    cfg.bmax[2] = layout.bmin.z + (tz + 1) * layout.tile_world + cfg.borderSize * cfg.cs;
+    cfg.bmax[2] = layout.tile_world + border;
+    const float world_min[3] = {corner.x - border, cfg.bmin[1], corner.z - border};
+    const float world_max[3] = {corner.x + layout.tile_world + border, cfg.bmax[1],
+                                corner.z + layout.tile_world + border};
 
     std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
     if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
@@ -129,25 +233,25 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     for (const NavTerrain& terrain : in.terrains) {
         const HeightField& hf = *terrain.field;
         const glm::vec3 o = terrain.origin;
-        if (cfg.bmax[0] < o.x || cfg.bmin[0] > o.x + hf.size_x() || cfg.bmax[2] < o.z ||
-            cfg.bmin[2] > o.z + hf.size_z())
+        if (world_max[0] < o.x || world_min[0] > o.x + hf.size_x() || world_max[2] < o.z ||
+            world_min[2] > o.z + hf.size_z())
             continue;
         float c = hf.cell_size();
         auto cell = [](float v, float cs, int n) {
             return std::clamp(static_cast<int>(std::floor(v / cs)), 0, n - 2);
         };
-        int i0 = cell(cfg.bmin[0] - o.x, c, hf.samples_x()),
-            i1 = cell(cfg.bmax[0] - o.x, c, hf.samples_x());
-        int j0 = cell(cfg.bmin[2] - o.z, c, hf.samples_z()),
-            j1 = cell(cfg.bmax[2] - o.z, c, hf.samples_z());
+        int i0 = cell(world_min[0] - o.x, c, hf.samples_x()),
+            i1 = cell(world_max[0] - o.x, c, hf.samples_x());
+        int j0 = cell(world_min[2] - o.z, c, hf.samples_z()),
+            j1 = cell(world_max[2] - o.z, c, hf.samples_z());
         int vx = i1 - i0 + 2, vz = j1 - j0 + 2;
         std::vector<float> verts(static_cast<size_t>(vx * vz * 3));
         for (int j = 0; j < vz; ++j)
             for (int i = 0; i < vx; ++i) {
                 float* v = &verts[static_cast<size_t>((i + j * vx) * 3)];
-                v[0] = o.x + (i0 + i) * c;
+                v[0] = o.x + (i0 + i) * c - corner.x;
                 v[1] = o.y + hf.sample(i0 + i, j0 + j);
-                v[2] = o.z + (j0 + j) * c;
+                v[2] = o.z + (j0 + j) * c - corner.z;
             }
         std::vector<int> tris;
         tris.reserve(static_cast<size_t>((vx - 1) * (vz - 1) * 6));
@@ -173,11 +277,15 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     static const int kBoxTris[36] = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
                                      2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
     static const unsigned char kNullAreas[12] = {};
-    for (const Box& b : in.obstacles) {
-        Aabb a = bounds(b);
-        if (a.max.x < cfg.bmin[0] || a.min.x > cfg.bmax[0] || a.max.z < cfg.bmin[2] ||
-            a.min.z > cfg.bmax[2])
+    std::vector<Box> obstacles;  // those touching the tile, in its frame
+    for (const Box& world : in.obstacles) {
+        Aabb a = bounds(world);
+        if (a.max.x < world_min[0] || a.min.x > world_max[0] || a.max.z < world_min[2] ||
+            a.min.z > world_max[2])
             continue;
+        Box b = world;
+        b.center -= corner;
+        obstacles.push_back(b);
         float v[24];
         glm::mat3 m = glm::mat3_cast(b.rotation);
         for (int k = 0; k < 8; ++k) {
@@ -190,6 +298,38 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
         }
         rcRasterizeTriangles(&ctx, v, 8, kBoxTris, kNullAreas, 12, *solid, cfg.walkableClimb);
     }
+
+    // The tile's key: its voxels and its obstacles in its own frame.
+    TileHasher hasher;
+    for (int z = 0; z < solid->height; ++z)
+        for (int x = 0; x < solid->width; ++x) {
+            for (const rcSpan* sp = solid->spans[x + z * solid->width]; sp; sp = sp->next)
+                hasher.word(sp->smin | (sp->smax << 13) | (sp->area << 26));
+            hasher.word(0xffffffffu);
+        }
+    for (const Box& b : obstacles) {
+        hasher.floats(&b.center.x, 3);
+        hasher.floats(&b.half_extents.x, 3);
+        hasher.floats(&b.rotation.x, 4);
+    }
+    const TileKey key = hasher.key();
+    {
+        std::lock_guard lock(share.mutex);
+        if (auto it = share.built.find(key); it != share.built.end())
+            return placed_copy(it->second.data, tx, tz, corner);
+    }
+    // Built here in the tile's frame, kept for tiles like it, then moved into place.
+    auto done = [&](TileResult local) {
+        if (local.failed) return local;
+        std::vector<unsigned char> bytes;
+        if (local.data) bytes.assign(local.data, local.data + local.size);
+        {
+            std::lock_guard lock(share.mutex);
+            share.built.try_emplace(key, TileShare::Built{bytes});
+        }
+        if (local.data) place_tile(local.data, tx, tz, corner);
+        return local;
+    };
 
     rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *solid);
     rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid);
@@ -206,11 +346,8 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     // Recast voxelises surfaces, not volumes: ground inside an obstacle keeps its own span with
     // the obstacle's faces far above and below it. Clear everything within each obstacle's
     // footprint and height range so such ground is not walkable.
-    for (const Box& b : in.obstacles) {
+    for (const Box& b : obstacles) {
         Aabb a = bounds(b);
-        if (a.max.x < cfg.bmin[0] || a.min.x > cfg.bmax[0] || a.max.z < cfg.bmin[2] ||
-            a.min.z > cfg.bmax[2])
-            continue;
         std::vector<float> hull = footprint(b);
         rcMarkConvexPolyArea(&ctx, hull.data(), static_cast<int>(hull.size() / 3), a.min.y, a.max.y,
                              RC_NULL_AREA, *chf);
@@ -227,7 +364,7 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
         out.error = "could not trace the region outlines";
         return out;
     }
-    if (cset->nconts == 0) return out;  // nothing walkable here
+    if (cset->nconts == 0) return done(out);  // nothing walkable here
     std::unique_ptr<rcPolyMesh, PolyMeshDel> pmesh(rcAllocPolyMesh());
     if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
         out.failed = true;
@@ -241,7 +378,7 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
         out.error = "could not build the height detail";
         return out;
     }
-    if (pmesh->npolys == 0) return out;
+    if (pmesh->npolys == 0) return done(out);
     if (pmesh->nverts >= 0xffff) {
         out.failed = true;
         out.error = "a tile has too many vertices; use a smaller tile size";
@@ -266,8 +403,8 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     p.walkableHeight = s.agent_height;
     p.walkableRadius = s.agent_radius;
     p.walkableClimb = s.max_climb;
-    p.tileX = tx;
-    p.tileY = tz;
+    p.tileX = 0;  // set where the tile is placed
+    p.tileY = 0;
     p.tileLayer = 0;
     std::copy(pmesh->bmin, pmesh->bmin + 3, p.bmin);
     std::copy(pmesh->bmax, pmesh->bmax + 3, p.bmax);
@@ -277,8 +414,9 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     if (!dtCreateNavMeshData(&p, &out.data, &out.size)) {
         out.failed = true;
         out.error = "could not pack a tile";
+        return out;
     }
-    return out;
+    return done(out);
 }
 
 unsigned int ilog2_ceil(unsigned int v) {
@@ -439,10 +577,11 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
     std::vector<TileResult> results(static_cast<size_t>(tiles));
     const int workers = build_workers(s.threads, tiles);
     std::atomic<int> next{0};
+    TileShare share;
     auto work = [&] {
         for (int k = next.fetch_add(1); k < tiles; k = next.fetch_add(1))
             results[static_cast<size_t>(k)] =
-                build_tile(in, s, layout, wanted[k].second, wanted[k].first);
+                build_tile(in, s, layout, wanted[k].second, wanted[k].first, share);
     };
     if (workers == 1) {
         work();

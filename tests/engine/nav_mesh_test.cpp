@@ -138,26 +138,62 @@ TEST(NavMeshBuild, TerrainsFarApartEachGetTheirMesh) {
     EXPECT_LT(corners.back().x, 40.0f);  // the way ends at the edge of the first one
 }
 
-// Tiles built on worker threads give the same mesh as one thread does.
+// A flat plain 200 across at height 2 with one block on it: most of its tiles are alike and built
+// once, the others on their own.
+NavBuildInput plain_with_block() {
+    NavBuildInput in;
+    in.terrains.push_back({std::make_shared<HeightField>(HeightField::from_function(
+                               51, 51, 4.0f, [](float, float) { return 2.0f; })),
+                           {-100.0f, 0.0f, -100.0f}});
+    in.obstacles.push_back(Box{{30.0f, 4.0f, 30.0f}, {2.0f, 2.0f, 2.0f}, {}});
+    return in;
+}
+
+// Tiles built on worker threads give the same mesh as one thread does, whichever worker built a
+// tile that others share.
 TEST(NavMeshBuildThreadTest, ParallelBuildMatchesSerialBuild) {
-    NavBuildInput in = test::walled_terrain();
-    NavBuildSettings serial, parallel;
-    serial.threads = 1;
-    parallel.threads = 4;
-    serial.tile_size = parallel.tile_size = 32;
-    auto a = NavMeshData::build(in, serial);
-    auto b = NavMeshData::build(in, parallel);
-    ASSERT_NE(a, nullptr);
-    ASSERT_NE(b, nullptr);
-    EXPECT_GT(a->tile_count(), 16);
-    EXPECT_EQ(a->tile_count(), b->tile_count());
-    EXPECT_EQ(a->polygon_count(), b->polygon_count());
-    for (float x = -35; x < 35; x += 7.3f) {
-        glm::vec3 pa, pb;
-        glm::vec3 p{x, 10.0f, x * 0.5f};
-        ASSERT_EQ(a->sample_position(p, 20, pa), b->sample_position(p, 20, pb));
-        EXPECT_EQ(pa, pb);
+    for (const NavBuildInput& in : {test::walled_terrain(), plain_with_block()}) {
+        NavBuildSettings serial, parallel;
+        serial.threads = 1;
+        parallel.threads = 4;
+        serial.tile_size = parallel.tile_size = 32;
+        auto a = NavMeshData::build(in, serial);
+        auto b = NavMeshData::build(in, parallel);
+        ASSERT_NE(a, nullptr);
+        ASSERT_NE(b, nullptr);
+        EXPECT_GT(a->tile_count(), 16);
+        EXPECT_EQ(a->tile_count(), b->tile_count());
+        EXPECT_EQ(a->polygon_count(), b->polygon_count());
+        for (float x = -35; x < 35; x += 7.3f) {
+            glm::vec3 pa, pb;
+            glm::vec3 p{x, 10.0f, x * 0.5f};
+            ASSERT_EQ(a->sample_position(p, 20, pa), b->sample_position(p, 20, pb));
+            EXPECT_EQ(pa, pb);
+        }
     }
+}
+
+// Tiles made from one built like them stand where they belong and join their neighbours: the
+// whole plain is walkable at its height, a path crosses it, and the block is not shared out.
+TEST(NavMeshBuild, AlikeTilesAreWalkableWhereTheyStandAndJoinUp) {
+    NavBuildSettings s;
+    s.tile_size = 32;
+    auto mesh = NavMeshData::build(plain_with_block(), s);
+    ASSERT_NE(mesh, nullptr);
+    glm::vec3 out;
+    for (float x = -90; x <= 90; x += 9.1f)
+        for (float z = -90; z <= 90; z += 9.1f) {
+            if (std::abs(x - 30) < 4 && std::abs(z - 30) < 4) continue;
+            ASSERT_TRUE(mesh->sample_position({x, 2.5f, z}, 1.0f, out)) << x << "," << z;
+            EXPECT_FLOAT_EQ(out.y, 2.0f);
+            EXPECT_NEAR(out.x, x, 1e-3f);
+            EXPECT_NEAR(out.z, z, 1e-3f);
+        }
+    EXPECT_FALSE(mesh->sample_position({30, 2.5f, 30}, 1.0f, out));  // under the block
+    std::vector<glm::vec3> corners;
+    ASSERT_TRUE(mesh->find_path({-90, 2, 30}, {90, 2, 30}, corners));
+    EXPECT_NEAR(corners.back().x, 90.0f, 1e-3f);
+    EXPECT_GT(corners.size(), 2u);  // round the block
 }
 
 // A cached mesh serves engines on several threads at once: each searches it for paths and points.
