@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "app/terminal/gui_pass.hpp"
 #include "app/terminal/terminal_ui.hpp"
 
 // The function forms only: curses otherwise defines macros (move, clear, erase, ...) that would
@@ -81,7 +82,7 @@ class CursesFrontend final : public Frontend {
     explicit CursesFrontend(bool watch_only) : ui_(watch_only) {}
     ~CursesFrontend() override { shut(); }
 
-    void open(eng::Engine&) override {
+    void open(eng::Engine& engine) override {
         if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO))
             throw FrontendError(
                 "the game plays in a terminal, and stdin or stdout is not one (use --headless to "
@@ -121,6 +122,7 @@ class CursesFrontend final : public Frontend {
         arm_crash_restore();
         capture_stderr();
         repaint_all_ = true;
+        offer_paint_stats(engine.device().render_statistics());
     }
 
     bool poll_input(eng::Engine& engine) override {
@@ -152,12 +154,17 @@ class CursesFrontend final : public Frontend {
         if (repaint_all_) clearok(stdscr, TRUE);
         const auto spans = changed_spans(repaint_all_ ? Grid() : shown_, grid);
         repaint_all_ = false;
+        report_paint(engine.device().render_statistics(), count_paint(grid, spans));
         if (spans.empty()) return;
         paint(grid, spans);
         shown_ = grid;
     }
 
-    void close(eng::Engine&) override { shut(); }
+    void close(eng::Engine& engine) override {
+        // Nothing counts the frames once the terminal is given back.
+        engine.device().render_statistics().withdraw_all();
+        shut();
+    }
 
   private:
     static int translate(int c) {

@@ -8,7 +8,9 @@
 #include <cstring>
 
 #include "app/ad_driver.hpp"
+#include "app/terminal/gui_pass.hpp"
 #include "engine/input.hpp"
+#include "scenes/scenes.hpp"
 #include "services/mediation.hpp"
 
 namespace app::term {
@@ -253,6 +255,10 @@ bool TerminalUi::key(eng::Engine& engine, int k, double now) {
         case 'P':
             click(engine, resume_ ? resume_ : pause_);
             break;
+        case kOverlaysKey:
+            overlays_ = !overlays_;
+            apply_overlays(engine);
+            break;
         case key::kTab:
         case key::kBackTab: {
             if (focus_order_.empty()) break;
@@ -287,6 +293,12 @@ bool TerminalUi::handle_queued(eng::Engine& engine, double now) {
         if (!key(engine, k, now)) return false;
     }
     return true;
+}
+
+void TerminalUi::apply_overlays(eng::Engine& engine) const {
+    engine.queue_input([&engine, on = overlays_] {
+        if (eng::GameObject* o = engine.find_path(scenes::kOverlaysPath)) o->set_active(on);
+    });
 }
 
 void TerminalUi::tick(eng::Engine& engine, double now) {
@@ -665,6 +677,8 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
         focus_.reset();
         box_widths_.clear();
         up_ = {0, 1};
+        // A new scene's overlays start hidden; they follow the player's last choice.
+        if (overlays_) apply_overlays(engine);
     }
     read_controls(s);
 
@@ -704,6 +718,11 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
         grid_.text(x, height - 2, scale, kDim);
         if (static_cast<int>(sound.size()) + 2 > x) grid_.put(x - 1, height - 2, ' ');
     }
+
+    // The game's immediate-mode drawing goes over the retained UI; a full-screen ad covers both.
+    eng::Gui gui;
+    engine.draw_gui(gui);
+    draw_immediate(grid_, gui, engine.device().screen_width(), engine.device().screen_height());
 
     if (s.ad) draw_ad(*s.ad, main);
     draw_help(s);

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/render_stats.hpp"
+
 namespace eng {
 
 enum class Reachability { NotReachable, ReachableViaCarrier, ReachableViaLocalNetwork };
@@ -87,6 +89,9 @@ class Device {
     void reap_launched();
     void wait_launched();
 
+    // What the front end counts of each frame it draws, for the diagnostic overlays.
+    RenderStatistics& render_statistics() { return render_statistics_; }
+
   private:
     Reachability reachability_ = Reachability::ReachableViaLocalNetwork;
     int system_memory_mb_ = 4096;
@@ -103,6 +108,7 @@ class Device {
     LinkMode link_mode_ = LinkMode::RecordOnly;
     std::string launcher_ = "xdg-open";
     std::vector<pid_t> launched_;
+    RenderStatistics render_statistics_;
 };
 
 }  // namespace eng

@@ -2,7 +2,6 @@
 // Rendering state only: what would be drawn. Materials are shared assets; a renderer hands out its
 // own copy of its material on the first write, as a mature engine does, so one animal's tint never
 // leaks into another's. Textures are compared by identity ("the same skin").
-#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -61,15 +60,6 @@ class Camera : public Behaviour {
     float depth = 0;
     float field_of_view = 60;
     static Camera* shown();
-};
-
-// Counters the overlays read; the front end fills them as it draws.
-struct RenderStats {
-    std::int64_t batches = 0;
-    std::int64_t set_pass_calls = 0;
-    std::int64_t draw_calls = 0;
-    std::int64_t vertices = 0;
-    bool available = true;
 };
 
 }  // namespace eng

@@ -114,9 +114,16 @@ class EventTrigger : public Behaviour {
     bool release();
 };
 
-// Immediate-mode drawing for the diagnostic overlays: what on_gui asked for this frame.
+// Immediate-mode drawing for the diagnostic overlays: what on_gui asked for this frame, in screen
+// pixels (the device's screen size). The front end draws the items after the retained UI, over it.
 struct Rect {
     float x = 0, y = 0, width = 0, height = 0;
+};
+
+// How a label is drawn. Text always starts at the rectangle's upper left corner.
+struct GuiStyle {
+    Color color{1, 1, 1, 1};
+    int font_size = 0;  // pixels; 0 for the front end's own size
 };
 
 class Gui {
@@ -126,10 +133,14 @@ class Gui {
         Kind kind;
         Rect rect;
         std::string text;
+        GuiStyle style;
     };
-    void label(Rect r, std::string text) { items.push_back({Kind::Label, r, std::move(text)}); }
+    void label(Rect r, std::string text, GuiStyle style = {}) {
+        items.push_back({Kind::Label, r, std::move(text), style});
+    }
+    // A boxed area of text, drawn over a backdrop of its own.
     void text_area(Rect r, std::string text) {
-        items.push_back({Kind::TextArea, r, std::move(text)});
+        items.push_back({Kind::TextArea, r, std::move(text), {}});
     }
     std::vector<Item> items;
 };

@@ -11,6 +11,9 @@ inline constexpr const char* kMenuScene = "mainmenu_cheetah";
 inline constexpr const char* kStoryScene = "Gameplay_cheetahfamily";
 inline constexpr const char* kOpenWorldScene = "Gameplay_cheetahopenworld";
 
+// Where each scene keeps its diagnostic overlays, hidden until the terminal's key shows them.
+inline constexpr const char* kOverlaysPath = "Canvas/Overlays";
+
 // Registers every scene that exists, in build order: 0 start, 1 menu, 2 story, 3 open world.
 void register_all(eng::Engine& engine);
 

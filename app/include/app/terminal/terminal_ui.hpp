@@ -69,6 +69,11 @@ class TerminalUi {
 
     float units_per_column() const;
 
+    // The key that shows or hides the scene's diagnostic overlays, and whether they are wanted: the
+    // choice holds across scene loads.
+    static constexpr int kOverlaysKey = '`';
+    bool overlays_shown() const { return overlays_; }
+
   private:
     struct Line {
         std::string text;
@@ -94,6 +99,8 @@ class TerminalUi {
     void draw_ad(const ShownAd& ad, Rect area);
     void draw_help(const Snapshot& s);
     void draw_message(const std::vector<std::string>& lines, Rect area, const char* title);
+    // Hands the scene's overlays object the wanted state in the next frame's input phase.
+    void apply_overlays(eng::Engine& engine) const;
 
     bool watch_only_;
     Grid grid_;
@@ -120,6 +127,7 @@ class TerminalUi {
     eng::Ref<eng::EventTrigger> attack_trigger_;
     bool ad_shown_ = false;
     bool confirm_quit_ = false;
+    bool overlays_ = false;
 
     // Held input.
     double held_until_[4] = {-1, -1, -1, -1};
