@@ -14,6 +14,10 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/shell/GameStats.hpp"
+#include "game/shell/fpsDisplay.hpp"
+#include "game/shell/frameRates.hpp"
+#include "scenes/scenes.hpp"
 #include "services/animal_controller.hpp"
 #include "services/minimap.hpp"
 
@@ -109,6 +113,18 @@ inline eng::AudioSource& sound(eng::Scene& s, std::string name, eng::GameObject*
     auto& a = s.create(std::move(name), parent).add_component<eng::AudioSource>();
     a.clip = eng::make_clip(clip, length);
     return a;
+}
+
+// The diagnostic overlays, hidden under the canvas at scenes::kOverlaysPath: the smoothed frame
+// time, the frame rate and what the front end drew of the last frame. The terminal's overlays key
+// shows them.
+inline eng::GameObject& diagnostic_overlays(eng::Scene& s, eng::GameObject& canvas) {
+    eng::GameObject& o = panel(s, "Overlays", canvas, false);
+    o.add_component<GameStats>();
+    o.add_component<fpsDisplay>();
+    eng::Text& rate = label(s, "FrameRate", o, "");
+    rate.game_object().add_component<frameRates>().fpsText = rate;
+    return o;
 }
 
 struct PlayerRig {

@@ -169,6 +169,7 @@ void build_menu(eng::Scene& s) {
     mgr.button_sound = click;
 
     eng::GameObject& canvas = s.create("Canvas");
+    diagnostic_overlays(s, canvas);
     eng::GameObject& coins = s.create("CoinBar", &canvas);
     image(s, "Icon", coins, "coin");
     mgr.cointext = label(s, "CoinText", coins, "0");

@@ -253,6 +253,7 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
     gm.button_sounds = &sound(s, "ButtonSounds", nullptr, "click", 0.2f);
 
     eng::GameObject& canvas = s.create("Canvas");
+    diagnostic_overlays(s, canvas);
 
     // HUD
     eng::GameObject& hud = s.create("HUD", &canvas);

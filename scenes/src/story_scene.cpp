@@ -432,6 +432,7 @@ void build_story(Scene& s) {
     gm.goatCutscene = hidden(s, "GoatCutscene", nullptr);
 
     GameObject& canvas = s.create("Canvas");
+    diagnostic_overlays(s, canvas);
 
     // HUD, hidden until the intro is skipped.
     GameObject& hud = panel(s, "GamePlay", canvas, false);

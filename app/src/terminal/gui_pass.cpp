@@ -25,8 +25,12 @@ Color terminal_color(const eng::Color& c) {
 
 void draw_immediate(Grid& grid, const eng::Gui& gui, int screen_w, int screen_h) {
     for (const auto& item : gui.items) {
-        const int x = nearest(item.rect.x, screen_w, grid.width());
-        const int y = nearest(item.rect.y, screen_h, grid.height());
+        // A corner on the screen in pixels stays on it in cells, even where the nearest cell
+        // would round past the last one.
+        const int x = std::clamp(nearest(item.rect.x, screen_w, grid.width()), 0,
+                                 std::max(0, grid.width() - 1));
+        const int y = std::clamp(nearest(item.rect.y, screen_h, grid.height()), 0,
+                                 std::max(0, grid.height() - 1));
         // Split at the text's own line breaks first: the grid shows control bytes as '?'.
         const auto lines = wrap(item.text, std::max(1, grid.width() - x));
         if (item.kind == eng::Gui::Kind::TextArea) {
