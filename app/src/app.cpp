@@ -296,7 +296,8 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
                     << " is in use by another copy of the game (" << why
                     << "); use --no-save to play without saving\n";
             else
-                err << "cheetah: cannot lock the data folder: " << why << '\n';
+                err << "cheetah: cannot lock the data folder: " << why
+                    << "; use --no-save to play without saving\n";
             return kExitBadInput;
         }
         eng::remove_leftover_temporaries(data_dir / eng::Preferences::kFileName);
