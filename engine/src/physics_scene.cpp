@@ -696,6 +696,7 @@ void PhysicsScene::unlink(ColliderId id) {
     }
     c.body = kNoId;
     c.next = kNoId;
+    set_flag(id, kMoving, false);
 }
 
 BodyId PhysicsScene::add_body(const BodyState& state) {
@@ -717,6 +718,7 @@ void PhysicsScene::remove_body(BodyId id) {
     if (id >= bodies_.size() || !bodies_[id].live) return;
     for (ColliderId c = bodies_[id].first; c != kNoId;) {
         ColliderSlot& cs = colliders_[c];
+        set_flag(c, kMoving, false);
         c = cs.next;
         cs.body = cs.next = kNoId;
     }
@@ -816,6 +818,8 @@ void PhysicsScene::integrate(float dt) {
                 cs.offset_moved ? b.position + b.rotation * off.position : b.position;
             cs.pose.rotation = cs.offset_turned ? b.rotation * off.rotation : b.rotation;
             Hot& h = hot_[c];
+            h.flags =
+                b.kinematic ? (h.flags & static_cast<std::uint8_t>(~kMoving)) : (h.flags | kMoving);
             if ((h.flags & (kEnabled | kTrigger | kIsTerrain)) == kEnabled) {
                 place(cs.scaled, cs.pose.position, cs.pose.rotation, cs.world);
                 h.aabb = cs.world.aabb;
@@ -889,6 +893,33 @@ void PhysicsScene::ground_push(const WorldShape& w, float& push, glm::vec3& norm
     }
 }
 
+void PhysicsScene::shift(BodySlot& slot, const glm::vec3& d) {
+    slot.state.position += d;
+    for (ColliderId c = slot.first; c != kNoId; c = colliders_[c].next) {
+        ColliderSlot& cs = colliders_[c];
+        cs.pose.position += d;
+        if (has(c, kDirty)) continue;
+        // Already placed this step: a move is a plain shift, no need to place it again.
+        switch (cs.world.kind) {
+            case ShapeKind::Sphere:
+                cs.world.sphere.center += d;
+                break;
+            case ShapeKind::Capsule:
+                cs.world.capsule.a += d;
+                cs.world.capsule.b += d;
+                break;
+            case ShapeKind::Box:
+                cs.world.box.center += d;
+                break;
+            case ShapeKind::Terrain:
+                cs.world.terrain_origin += d;
+                break;
+        }
+        cs.world.aabb = {cs.world.aabb.min + d, cs.world.aabb.max + d};
+        hot_[c].aabb = cs.world.aabb;
+    }
+}
+
 // Lifts the body by `push` onto the ground found under its solids, and lets the ground take the
 // velocity into it.
 void PhysicsScene::rest_on_terrain(BodySlot& slot, float push, const glm::vec3& normal) {
@@ -898,33 +929,7 @@ void PhysicsScene::rest_on_terrain(BodySlot& slot, float push, const glm::vec3& 
     if (push < -kSkin) return;
     b.grounded = true;
     b.ground_normal = normal;
-    if (push > 0.0f && !(b.constraints & kFreezePositionY)) {
-        b.position.y += push;
-        for (ColliderId c = slot.first; c != kNoId; c = colliders_[c].next) {
-            ColliderSlot& cs = colliders_[c];
-            cs.pose.position.y += push;
-            if (has(c, kDirty)) continue;
-            // Already placed this step: a lift is a plain shift, no need to place it again.
-            glm::vec3 up{0.0f, push, 0.0f};
-            switch (cs.world.kind) {
-                case ShapeKind::Sphere:
-                    cs.world.sphere.center += up;
-                    break;
-                case ShapeKind::Capsule:
-                    cs.world.capsule.a += up;
-                    cs.world.capsule.b += up;
-                    break;
-                case ShapeKind::Box:
-                    cs.world.box.center += up;
-                    break;
-                case ShapeKind::Terrain:
-                    cs.world.terrain_origin += up;
-                    break;
-            }
-            cs.world.aabb = {cs.world.aabb.min + up, cs.world.aabb.max + up};
-            hot_[c].aabb = cs.world.aabb;
-        }
-    }
+    if (push > 0.0f && !(b.constraints & kFreezePositionY)) shift(slot, {0.0f, push, 0.0f});
     float vn = glm::dot(b.velocity, normal);
     if (vn < 0.0f) {
         b.velocity -= normal * vn;
@@ -1063,6 +1068,118 @@ void PhysicsScene::gather() {
     g.ray_heights_dirty = true;
 }
 
+namespace {
+// Overlap left in place after a push: resting contacts stay touching (so a body pressed against a
+// wall counts as touching it) without being pushed back and forth.
+constexpr float kContactSlop = 0.005f;
+}  // namespace
+
+void PhysicsScene::resolve_contacts() {
+    Broadphase& g = *broad_;
+    ColliderIndex& index = g.index;
+    const Hot* hot = hot_.data();
+    const std::uint64_t* groups = groups_.data();
+    auto moving = [&](ColliderId id) -> BodySlot* {
+        const BodyId b = colliders_[id].body;
+        if (b == kNoId || b >= bodies_.size()) return nullptr;
+        BodySlot& slot = bodies_[b];
+        return slot.live && !slot.state.kinematic ? &slot : nullptr;
+    };
+    contacts_.clear();
+    bool any_moving = false;
+    for (ColliderId id : g.solids)
+        if (hot[id].flags & kMoving) {
+            any_moving = true;
+            break;
+        }
+    if (!any_moving) return;
+    auto test = [&](ColliderId p, ColliderId q) {
+        const bool pm = hot[p].flags & kMoving, qm = hot[q].flags & kMoving;
+        if (!(pm || qm) || !hot[p].aabb.overlaps(hot[q].aabb)) return;
+        if (groups[p] != 0 && groups[p] == groups[q]) return;
+        // Taken from the side of a moving body.
+        const ColliderId c = pm ? p : q, o = pm ? q : p;
+        glm::vec3 normal;
+        float depth;
+        if (penetration(colliders_[c].world, colliders_[o].world, normal, depth) &&
+            depth > kContactSlop)
+            contacts_.push_back({c, o, normal, depth});
+    };
+    // The solids' grid, cell by cell in memory order: each pair sharing cells is tested once, in
+    // the cell holding the corner of their common cells. Most cells hold one collider or none.
+    if (index.laid_out) {
+        const CellFrame& f = index.frame;
+        const ColliderIndex::Cells* ranges = index.range.data();
+        const ColliderIndex::List* list = index.lists.data();
+        for (std::int32_t z = f.oz; z <= f.z_last; ++z)
+            for (std::int32_t x = f.ox; x <= f.x_last; ++x, ++list) {
+                if (list->count < 2) continue;
+                const ColliderId* ids = index.pool.data() + list->at;
+                for (std::uint32_t i = 0; i + 1 < list->count; ++i)
+                    for (std::uint32_t j = i + 1; j < list->count; ++j) {
+                        const ColliderId p = ids[i], q = ids[j];
+                        const ColliderIndex::Cells &rp = ranges[p], &rq = ranges[q];
+                        if (std::max(rp.x0, rq.x0) != x || std::max(rp.z0, rq.z0) != z) continue;
+                        test(p, q);
+                    }
+            }
+    }
+    // Those too large to file (or off the grid) against every solid, each pair of them once.
+    for (ColliderId b : index.big)
+        for (ColliderId o : g.solids)
+            if (o != b && !(index.where[o] == ColliderIndex::kBig && o < b)) test(b, o);
+    if (contacts_.empty()) return;
+    // Each body's share of a push: none for a body that cannot move along it.
+    auto share = [](const BodySlot* b) {
+        if (!b || (b->state.constraints & kFreezePosition) == kFreezePosition) return 0.0f;
+        return b->state.mass > 0.0f ? 1.0f / b->state.mass : 0.0f;
+    };
+    shifted_solids_.clear();
+    shifted_triggers_.clear();
+    auto push = [&](BodySlot& b, glm::vec3 d) {
+        zero_frozen(d, b.state.constraints, 0);
+        if (d == glm::vec3(0.0f)) return;
+        shift(b, d);
+        for (ColliderId c = b.first; c != kNoId; c = colliders_[c].next)
+            if ((hot_[c].flags & (kLive | kEnabled | kIsTerrain)) == (kLive | kEnabled))
+                (has(c, kTrigger) ? shifted_triggers_ : shifted_solids_).push_back(c);
+    };
+    for (const Contact& k : contacts_) {
+        BodySlot* a = moving(k.a);
+        BodySlot* b = moving(k.b);
+        if (!a) continue;
+        const float wa = share(a), wb = share(b), w = wa + wb;
+        if (!(w > 0.0f)) continue;
+        const glm::vec3 apart = k.normal * (k.depth - kContactSlop);
+        push(*a, apart * (wa / w));
+        if (b) push(*b, -apart * (wb / w));
+        // Take away the velocity that drives them together; what runs along the contact stays.
+        glm::vec3& va = a->state.velocity;
+        const glm::vec3 vb = b ? b->state.velocity : glm::vec3(0.0f);
+        const float closing = glm::dot(va - vb, k.normal);
+        if (closing < 0.0f) {
+            const float j = -closing / w;
+            va += k.normal * (j * wa);
+            zero_frozen(va, a->state.constraints, 0);
+            if (b) {
+                b->state.velocity -= k.normal * (j * wb);
+                zero_frozen(b->state.velocity, b->state.constraints, 0);
+            }
+        }
+    }
+    // The pushed colliders are filed where they now are, for this step's trigger pairs.
+    auto box_of = [hot](ColliderId id) -> const Aabb& { return hot[id].aabb; };
+    std::sort(shifted_solids_.begin(), shifted_solids_.end());
+    shifted_solids_.erase(std::unique(shifted_solids_.begin(), shifted_solids_.end()),
+                          shifted_solids_.end());
+    std::sort(shifted_triggers_.begin(), shifted_triggers_.end());
+    shifted_triggers_.erase(std::unique(shifted_triggers_.begin(), shifted_triggers_.end()),
+                            shifted_triggers_.end());
+    if (index.laid_out) index.update(shifted_solids_, box_of);
+    if (g.trigger_index.laid_out) g.trigger_index.update(shifted_triggers_, box_of);
+    g.ray_heights_dirty = true;
+}
+
 void PhysicsScene::find_pairs(std::vector<std::uint64_t>& out) {
     Broadphase& g = *broad_;
     const ColliderIndex& index = g.index;
@@ -1119,6 +1236,7 @@ void PhysicsScene::step(float dt) {
     events_.swap(pending_exits_);
     if (dt > 0.0f) integrate(dt);
     gather();
+    if (dt > 0.0f) resolve_contacts();
     find_pairs(scratch_pairs_);
     const std::vector<std::uint64_t>& now = scratch_pairs_;
     auto ev = [&](TriggerEvent::Kind kind, std::uint64_t key) {

@@ -1,6 +1,12 @@
 #pragma once
 // The physics of one scene, free of the object model: colliders with poses, rigid bodies, a fixed
-// step that moves the bodies and rests them on terrain, trigger enter/exit events, and ray casts.
+// step that moves the bodies, rests them on terrain and parts them from the solids they run into,
+// trigger enter/exit events, and ray casts.
+//
+// Solid contacts: a moving (non-kinematic) body's solid colliders are pushed out of every other
+// solid they overlap by more than a small slop, and lose the velocity that drove them in, so they
+// slide along walls and rocks. Static colliders and kinematic bodies do not give way; two moving
+// bodies share the push by their masses. Frozen position axes take no push.
 // The object layer (Collider and Rigidbody components) mirrors transforms into it before each step
 // and reads the bodies back afterwards.
 //
@@ -83,6 +89,9 @@ ScaledShape scale_shape(const ShapeDesc& shape, const glm::vec3& scale);
 void place(const ScaledShape& shape, const glm::vec3& position, const glm::quat& rotation,
            WorldShape& out);
 bool overlap(const WorldShape& a, const WorldShape& b);
+// How deep two placed solids overlap, and the unit direction that parts them (from b towards a).
+// False when they are apart or only touch; terrains take no part (bodies rest on them instead).
+bool penetration(const WorldShape& a, const WorldShape& b, glm::vec3& normal, float& depth);
 bool raycast(const glm::vec3& origin, const glm::vec3& direction, float max_distance,
              const WorldShape& s, RayHit& hit);
 
@@ -215,7 +224,15 @@ class PhysicsScene {
         ShapeDesc shape;
     };
     // What the per-step scans read, packed apart from the rest so they stay in cache.
-    enum : std::uint8_t { kLive = 1, kEnabled = 2, kTrigger = 4, kIsTerrain = 8, kDirty = 16 };
+    // kMoving: rides a non-kinematic body (as of this step's integration).
+    enum : std::uint8_t {
+        kLive = 1,
+        kEnabled = 2,
+        kTrigger = 4,
+        kIsTerrain = 8,
+        kDirty = 16,
+        kMoving = 32
+    };
     struct Hot {
         Aabb aabb;
         std::uint8_t flags = 0;
@@ -235,6 +252,9 @@ class PhysicsScene {
     void integrate(float dt);
     void ground_push(const WorldShape& w, float& push, glm::vec3& normal) const;
     void rest_on_terrain(BodySlot& b, float push, const glm::vec3& normal);
+    // Moves the body and its placed colliders by `d`.
+    void shift(BodySlot& b, const glm::vec3& d);
+    void resolve_contacts();
     template <typename Ids>
     void keep_filed(ColliderIndex& index, const Ids& ids);
     void gather();
@@ -268,6 +288,14 @@ class PhysicsScene {
     std::vector<std::uint64_t> scratch_enters_;
     std::vector<TriggerEvent> events_;
     std::vector<TriggerEvent> pending_exits_;
+    struct Contact {
+        ColliderId a, b;  // a rides a moving body; b is anything solid
+        glm::vec3 normal;
+        float depth;
+    };
+    std::vector<Contact> contacts_;
+    std::vector<ColliderId> shifted_solids_, shifted_triggers_;
+
     std::unique_ptr<Broadphase> broad_;
     bool items_dirty_ = true;  // a collider changed since the items were gathered
 };
