@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs one runner script headless against a fresh data folder, so scripts never see each other's saves.
-# A settings file next to the script (same name, .settings.json instead of .script) is passed along.
+# A settings file next to the script (same name, .settings.json instead of .script) is passed along,
+# and so are the options in a .args file beside it.
 set -euo pipefail
 exe=$1
 script=$2
@@ -8,4 +9,7 @@ data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 settings=("${script%.script}.settings.json")
 if [ -f "${settings[0]}" ]; then settings=(--settings "${settings[0]}"); else settings=(); fi
-"$exe" --headless --data-dir "$data" --seed 1 "${settings[@]}" --script "$script"
+# Options next to the script (same name, .args), one word a line: a run at another frame rate, say.
+args=()
+if [ -f "${script%.script}.args" ]; then mapfile -t args < "${script%.script}.args"; fi
+"$exe" --headless --data-dir "$data" --seed 1 "${settings[@]}" "${args[@]}" --script "$script"

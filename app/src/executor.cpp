@@ -9,6 +9,7 @@
 #include "app/dump.hpp"
 #include "engine/input.hpp"
 #include "engine/log.hpp"
+#include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/text.hpp"
 #include "engine/ui.hpp"
@@ -34,6 +35,41 @@ bool needs_world(Op op) {
         default:
             return true;
     }
+}
+
+// The shape grown by `by` all round (a terrain stays as it is).
+eng::WorldShape grown(eng::WorldShape w, float by) {
+    switch (w.kind) {
+        case eng::ShapeKind::Sphere:
+            w.sphere.radius += by;
+            break;
+        case eng::ShapeKind::Capsule:
+            w.capsule.radius += by;
+            break;
+        case eng::ShapeKind::Box:
+            w.box.half_extents += eng::Vec3(by);
+            break;
+        case eng::ShapeKind::Terrain:
+            return w;
+    }
+    w.aabb = w.aabb.expanded(by);
+    return w;
+}
+
+// Whether a solid collider of `a` touches one of `b`, or all but: a target walking away moves on a
+// little after each physics step has stopped the player at it.
+bool touching(const eng::GameObject* a, const eng::GameObject* b) {
+    constexpr float kReach = 0.25f;
+    if (!a || !b) return false;
+    for (auto* ca : a->get_components<eng::Collider>()) {
+        if (ca->is_trigger() || !ca->is_active_and_enabled()) continue;
+        const eng::WorldShape reach = grown(ca->world_shape(), kReach);
+        for (auto* cb : b->get_components<eng::Collider>())
+            if (!cb->is_trigger() && cb->is_active_and_enabled() &&
+                eng::overlap(reach, cb->world_shape()))
+                return true;
+    }
+    return false;
 }
 
 std::string show(const PrefValue& v) {
@@ -283,11 +319,19 @@ bool ScriptRunner::act(const Command& c) {
             }
             aim();
             bool lost = false;
-            // A moving target is followed: the point is refreshed after every frame.
+            // A moving target is followed: the point is refreshed after every frame. A solid
+            // target is reached when the player's body touches it: bodies stop at each other.
             if (!advance(c, frames_for(c.seconds), [&] {
                     if (!in.goto_target) return true;
-                    if (!aim()) lost = true;
-                    return lost;
+                    if (!aim()) {
+                        lost = true;
+                        return true;
+                    }
+                    if (!c.to_point && touching(engine_.find_with_tag("Animal"), target.get())) {
+                        in.goto_target.reset();
+                        return true;
+                    }
+                    return false;
                 }))
                 return false;
             if (quit_) return true;
@@ -495,6 +539,16 @@ bool ScriptRunner::expect(const Command& c) {
             const double actual = engine_.time_scale();
             if (std::abs(actual - c.seconds) <= 1e-4) return true;
             return fail(c, "expected " + number(c.seconds) + ", actual " + number(actual));
+        }
+        case Op::ExpectDistance: {
+            auto* a = object(c, c.path);
+            if (!a) return false;
+            auto* b = object(c, c.text);
+            if (!b) return false;
+            const float d = eng::distance(a->transform().position(), b->transform().position());
+            if (d >= c.x && d <= c.z) return true;
+            return fail(c, "expected a distance from " + number(c.x) + " to " + number(c.z) +
+                               ", actual " + number(d));
         }
         case Op::ExpectMaterial: {
             auto* o = object(c, c.path);

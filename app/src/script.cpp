@@ -405,10 +405,18 @@ class LineParser {
             c_.op = Op::ExpectMaterial;
             c_.path = path_at(2);
             c_.text = word(3);
+        } else if (what == "distance") {
+            arity(4, 4, "expect distance PATH PATH MIN MAX", 2);
+            c_.op = Op::ExpectDistance;
+            c_.path = path_at(2);
+            c_.text = path_at(3);
+            c_.x = static_cast<float>(number_at(4, "expect distance MIN"));
+            c_.z = static_cast<float>(number_at(5, "expect distance MAX"));
+            if (!(c_.x <= c_.z)) bad("expect distance: MIN must not exceed MAX");
         } else {
             bad("unknown expectation '" + eng::excerpt(what) +
                 "' (scene, active, inactive, text, shown, pref, no-pref, log, no-log, "
-                "timescale, material)");
+                "timescale, material, distance)");
         }
     }
 

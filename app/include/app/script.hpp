@@ -46,6 +46,7 @@ enum class Op {
     ExpectNoLog,
     ExpectTimescale,
     ExpectMaterial,
+    ExpectDistance,
 };
 
 // A preference value as scripts write it: a whole number, else text ("5" in quotes is text).
@@ -73,7 +74,7 @@ struct Command {
     std::int64_t count = 0;  // frames; clock (seconds); load by index
     bool by_index = false;   // load INDEX
     bool flag = false;       // focus on; move run
-    float x = 0, z = 0;      // move; goto X,Z
+    float x = 0, z = 0;      // move; goto X,Z; expect distance (its range)
     bool to_point = false;   // goto X,Z rather than goto PATH
     eng::Reachability reachability{};
     AdAction ad{};
