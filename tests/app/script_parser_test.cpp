@@ -113,6 +113,13 @@ TEST(ScriptParserTest, GoodLinesBecomeCommands) {
              EXPECT_EQ(c.path, "Player/Body");
              EXPECT_EQ(c.text, "cheetah_snow");
          }},
+        {"expect distance Player Animals/Hyena0 2 3.5", Op::ExpectDistance,
+         [](auto& c) {
+             EXPECT_EQ(c.path, "Player");
+             EXPECT_EQ(c.text, "Animals/Hyena0");
+             EXPECT_EQ(c.x, 2);
+             EXPECT_EQ(c.z, 3.5f);
+         }},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.line);
@@ -169,6 +176,9 @@ TEST(ScriptParserTest, BadLinesNameTheFileAndLine) {
         {"expect text A", "expected: expect text PATH \"TEXT\""},
         {"expect timescale fast", "expect timescale: expected a number"},
         {"expect material A", "expected: expect material PATH NAME"},
+        {"expect distance A B 1", "expected: expect distance PATH PATH MIN MAX"},
+        {"expect distance A B 3 2", "expect distance: MIN must not exceed MAX"},
+        {"expect distance A B near 2", "expect distance MIN: expected a number"},
         {"\"wait\" 1", "a command cannot be quoted"},
         // A whole number the store cannot hold is not quietly kept as a text.
         {"set-pref Coins 2147483648", "set-pref: 2147483648 is outside the stored whole numbers"},
