@@ -8,6 +8,9 @@
 #              Play; keys typed in one burst land as when typed slowly; the Quit box holds the
 #              clock; each direction key held for 3 s keeps the map's orientation and walks the
 #              player that way on screen; P then P under "Level failed" leaves the game paused
+#   overlays   in the menu (consent given in the stored data): the backtick key shows the frame
+#              time, the frame rate and the statistics the terminal counts (no vertices), and
+#              hides them again
 #   interrupt  Ctrl-C on the consent panel ends the run (130)
 #   crash      a crash signal (SIGSEGV) ends the run (139)
 # Every run must leave the terminal as it found it: normal screen, line editing and echo back on.
@@ -169,6 +172,10 @@ if [ "$case" = story ]; then
     mkdir -p "$work/data"
     echo '{"ConsentAd": 1, "nowlevel": 3, "All_Unlocked_Levels": 3, "Coins": 0}' >"$work/data/prefs.json"
     start
+elif [ "$case" = overlays ]; then
+    mkdir -p "$work/data"
+    echo '{"ConsentAd": 1}' >"$work/data/prefs.json"
+    start
 else
     start
     wait_for '^\+ Consent -'
@@ -288,6 +295,24 @@ story)
     sleep 1
     screen | grep -q '| PAUSED' || fail "P, P resumed the game under the failure panel"
     screen | grep -q '+ Level failed -' || fail "the failure panel went"
+    tm send-keys -t game q
+    wait_for 'Quit the game\?'
+    tm send-keys -t game y
+    check_restored 0
+    ;;
+overlays)
+    wait_for '\| mainmenu_cheetah \|' 60
+    wait_for '\[[0-9a-z]\] Play'
+    tm send-keys -t game '`'
+    wait_for '^[0-9]+\.[0-9] ms \([0-9]+ fps\)'
+    wait_for 'FPS: [0-9]+'
+    wait_for 'Batches:[0-9]+'
+    wait_for 'SetPass Calls: [0-9]+'
+    wait_for 'Draw Calls: [1-9][0-9]*'
+    screen | grep -q 'Vertices' && fail "the terminal offers a vertex count it cannot count"
+    tm send-keys -t game '`'
+    gone 'Draw Calls'
+    gone 'FPS: '
     tm send-keys -t game q
     wait_for 'Quit the game\?'
     tm send-keys -t game y
