@@ -12,6 +12,8 @@
 #include "engine/input.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
+#include "game/story/gamemanager_porani.hpp"
+#include "scenes/scenes.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace app::term {
@@ -330,6 +332,24 @@ TEST_F(TerminalUiTest, TheQuitBoxAndTheTooSmallNoticeHoldTheGame) {
     EXPECT_TRUE(ui.holds_game());
     screen(ui);
     EXPECT_FALSE(ui.holds_game());
+}
+
+// The story's own screen: titles from the scene, the clock against its limit, and a failure that
+// says why.
+TEST_F(TerminalUiTest, TheStoryShowsItsClocksLimitAndWhyALevelFailed) {
+    scenes::register_all(engine);
+    engine.load_scene_now(scenes::kStoryScene);
+    frames(2);
+    auto* gm = engine.find_object_of_type<gamemanager_porani>();
+    ASSERT_NE(gm, nullptr);
+    gm->_gamePlay->set_active(true);
+    gm->startTime = gm->leveltime + 1;
+    frames(1);
+    TerminalUi ui;
+    const std::string s = screen(ui);
+    for (const char* shown :
+         {"+ Level -", "| Clock: 07:01 / 07:00", "+ Level failed -", "| Time is up", "| [ ] Pause"})
+        EXPECT_NE(s.find(shown), std::string::npos) << shown << "\n" << s;
 }
 
 class FakeAdDriver : public AdDriver {
