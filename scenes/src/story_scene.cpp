@@ -561,6 +561,7 @@ void build_story(Scene& s) {
                       {"GamePlay", "Level"},
                       {"Controls", "Controls"},
                       {"Minimap", "Minimap"},
+                      {"Pointer", "Goal", "arrow to the goal"},
                       {"WelcomePanel", "Welcome", {}, true},
                       {"AgePanel", "Growing up", {}, true},
                       {"ObjectivePanel", "Mission", {}, true},
