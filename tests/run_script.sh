@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs one runner script headless against a fresh data folder, so scripts never see each other's saves.
 # A settings file next to the script (same name, .settings.json instead of .script) is passed along,
-# and so are the options in a .args file beside it.
+# and so are the options in a .args file beside it. Report files next to it (.analytics.jsonl,
+# .attribution.jsonl) hold the lines the run must have written to the data folder's reports.
 set -euo pipefail
 exe=$1
 script=$2
@@ -13,3 +14,12 @@ if [ -f "${settings[0]}" ]; then settings=(--settings "${settings[0]}"); else se
 args=()
 if [ -f "${script%.script}.args" ]; then mapfile -t args < "${script%.script}.args"; fi
 "$exe" --headless --data-dir "$data" --seed 1 "${settings[@]}" "${args[@]}" --script "$script"
+for report in analytics attribution; do
+  expected="${script%.script}.$report.jsonl"
+  [ -f "$expected" ] || continue
+  touch "$data/$report.jsonl"
+  if ! diff -u --label "expected $report" --label "written $report" "$expected" "$data/$report.jsonl"; then
+    echo "$script: the $report report differs from $expected" >&2
+    exit 1
+  fi
+done

@@ -18,6 +18,11 @@ eng::GameObject& add_ads_object(eng::Scene& s) {
     ads._BannerPosition = svc::AdViewPosition::TopCenter;
     ads._BannerPosition2 = svc::AdViewPosition::BottomCenter;
     ads._MRecPosition = svc::AdViewPosition::BottomLeft;
+    // The direct network's ids are scene data; these reach only the simulated network.
+    ads.ADMOB_ID.ADMOB_APP_ID = "sim-direct-app~0000000001";
+    ads.ADMOB_ID.ADMOB_BANNER_AD_ID = "sim-direct-unit/banner01";
+    ads.ADMOB_ID.ADMOB_INTERTITIAL_AD_ID = "sim-direct-unit/inters01";
+    ads.ADMOB_ID.ADMOB_AppOpen_AD_ID = "sim-direct-unit/appopen1";
 
     // The key and ids come from the build's ad-unit settings, never from the source.
     if (auto* units = eng::Engine::current().module<svc::AdUnitConfig>()) {

@@ -166,45 +166,6 @@ MediationSettings MediationSettings::from_json(const nlohmann::json& j) {
     return s;
 }
 
-// ------------------------------------------------------------------------------- the SDK thread
-
-SimulatedMediationSdk::CallbackThread::CallbackThread() {
-    thread_ = std::thread([this] {
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            cv_.wait(lock, [this] { return has_job_ || stop_; });
-            if (stop_) return;
-            auto job = std::move(job_);
-            lock.unlock();
-            try {
-                job();
-            } catch (const std::exception& e) {
-                eng::log::error(std::string("A mediation event handler failed: ") + e.what());
-            }
-            lock.lock();
-            has_job_ = false;
-            cv_.notify_all();
-        }
-    });
-}
-
-SimulatedMediationSdk::CallbackThread::~CallbackThread() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-}
-
-void SimulatedMediationSdk::CallbackThread::run_and_wait(std::function<void()> job) {
-    std::unique_lock lock(mutex_);
-    job_ = std::move(job);
-    has_job_ = true;
-    cv_.notify_all();
-    cv_.wait(lock, [this] { return !has_job_; });
-}
-
 // -------------------------------------------------------------------------------------- the SDK
 
 SimulatedMediationSdk::SimulatedMediationSdk(eng::Engine& engine, MediationSettings settings)
@@ -316,6 +277,17 @@ void SimulatedMediationSdk::complete_load(AdFormat f, const std::string& unit, U
             full_screen_events(f).loaded.raise(unit, i);
     };
     emit(f, "loaded", raise);
+    if (u.created && u.visible) view_impression(f, unit, u);
+}
+
+// A view's ad earns once, the first time it is on screen after its load.
+void SimulatedMediationSdk::view_impression(AdFormat f, const std::string& unit, Unit& u) {
+    if (u.impression || !u.ready || !u.visible) return;
+    u.impression = true;
+    double revenue = settings_.behaviour(f).revenue;
+    emit(f, "revenue_paid", [this, f, unit, i = info(f, unit, revenue)] {
+        view_events(f).revenue_paid.raise(unit, i);
+    });
 }
 
 // ---- ad views
@@ -332,7 +304,10 @@ void SimulatedMediationSdk::set_banner_extra_parameter(const std::string& unit,
     if (Unit* u = find(AdFormat::Banner, unit)) u->extras[key] = value;
 }
 void SimulatedMediationSdk::show_banner(const std::string& unit) {
-    if (Unit* u = find(AdFormat::Banner, unit)) u->visible = true;
+    if (Unit* u = find(AdFormat::Banner, unit)) {
+        u->visible = true;
+        view_impression(AdFormat::Banner, unit, *u);
+    }
 }
 void SimulatedMediationSdk::hide_banner(const std::string& unit) {
     if (Unit* u = find(AdFormat::Banner, unit)) u->visible = false;
@@ -345,7 +320,10 @@ void SimulatedMediationSdk::create_mrec(const std::string& unit, AdViewPosition 
     create_view(AdFormat::MRec, unit, position);
 }
 void SimulatedMediationSdk::show_mrec(const std::string& unit) {
-    if (Unit* u = find(AdFormat::MRec, unit)) u->visible = true;
+    if (Unit* u = find(AdFormat::MRec, unit)) {
+        u->visible = true;
+        view_impression(AdFormat::MRec, unit, *u);
+    }
 }
 void SimulatedMediationSdk::hide_mrec(const std::string& unit) {
     if (Unit* u = find(AdFormat::MRec, unit)) u->visible = false;
@@ -368,11 +346,6 @@ void SimulatedMediationSdk::click_ad_view(AdFormat format, const std::string& un
     if (!u || !u->ready || !u->visible) return;
     emit(format, "clicked", [this, format, unit, i = info(format, unit)] {
         view_events(format).clicked.raise(unit, i);
-    });
-    // A tap on a paid view counts as an impression too.
-    double revenue = settings_.behaviour(format).revenue;
-    emit(format, "revenue_paid", [this, format, unit, i = info(format, unit, revenue)] {
-        view_events(format).revenue_paid.raise(unit, i);
     });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "game/ads/RemoteConfigurationSetting.hpp"
+#include "services/reports.hpp"
 
 namespace {
 
@@ -198,7 +199,7 @@ void Ads_Manager::OnSdkInitialized() {
         InitializeSmallBanner();
         if (isDoubleBannerBanner) InitializeSmallBanner2();
     }
-    // App-open subscriptions join here with the app-open ads.
+    if (!isAdmobAppOpen) InitializeAppOppen();
     InitializeMediumBanner();
     InitializeInterstitialAds();
     InitializeRewardedAds();
@@ -212,7 +213,7 @@ void Ads_Manager::LoadAllAds() {
     if (!isAdmobAppOpen) LoadAppOpen();
     LoadMediumBanner();
     LoadInterstitial();
-    // The direct network's start-up joins here with the direct network.
+    InitializeAdmob();
 }
 
 // ------------------------------------------------------------------------------- banners
@@ -226,7 +227,9 @@ void Ads_Manager::InitializeSmallBanner() {
            &Ads_Manager::OnBannerAdFailedEvent);
     listen(&MediationSdk::banner_events, &svc::AdViewEvents::clicked,
            &Ads_Manager::OnBannerAdClickedEvent);
-    // Banner revenue reports join here with the revenue reports.
+    // Made once, with banner 1's handlers: it reports the impressions of both banner units.
+    listen(&MediationSdk::banner_events, &svc::AdViewEvents::revenue_paid,
+           &Ads_Manager::OnAdRevenuePaidEvent);
 }
 
 void Ads_Manager::LoadSmallBanner() {
@@ -327,6 +330,8 @@ void Ads_Manager::InitializeMediumBanner() {
            &Ads_Manager::OnMRecAdFailedEvent);
     listen(&MediationSdk::mrec_events, &svc::AdViewEvents::clicked,
            &Ads_Manager::OnMRecAdClickedEvent);
+    listen(&MediationSdk::mrec_events, &svc::AdViewEvents::revenue_paid,
+           &Ads_Manager::OnAdRevenuePaidEvent);
 }
 
 void Ads_Manager::LoadMediumBanner() {
@@ -383,11 +388,14 @@ void Ads_Manager::SetBannerPos(int position) {
 void Ads_Manager::DestroyBannerAd() {
     if (!banner) return;
     eng::log::info("QK >> Admob:smallBanner : Destroyed");
+    banner->destroy();
     banner.reset();
 }
 
 // The SDK raises one set of banner events for every banner unit; each handler set answers only
-// its own unit's, so one banner's load or failure never changes the other's loaded flag.
+// its own unit's loads and failures, so one banner's load or failure never changes the other's
+// loaded flag. Clicks are not filtered: a click on either unit is a click-through that must keep
+// the next return to the game free of an app-open ad.
 
 void Ads_Manager::banner_loaded(const std::string& unit, const std::string& own, bool& flag,
                                 void (Ads_Manager::*show)()) {
@@ -404,8 +412,7 @@ void Ads_Manager::banner_failed(const std::string& unit, const std::string& own,
     flag = false;
 }
 
-void Ads_Manager::banner_clicked(const std::string& unit, const std::string& own) {
-    if (unit != own) return;
+void Ads_Manager::banner_clicked() {
     eng::log::info("Banner ad clicked");
     OppenApp_Not_Shown = true;
 }
@@ -416,8 +423,8 @@ void Ads_Manager::OnBannerAdLoadedEvent(std::string adUnitId, svc::AdInfo) {
 void Ads_Manager::OnBannerAdFailedEvent(std::string adUnitId, svc::AdError errorInfo) {
     banner_failed(adUnitId, LovinBanner, isBannerShowing, errorInfo);
 }
-void Ads_Manager::OnBannerAdClickedEvent(std::string adUnitId, svc::AdInfo) {
-    banner_clicked(adUnitId, LovinBanner);
+void Ads_Manager::OnBannerAdClickedEvent(std::string, svc::AdInfo) {
+    banner_clicked();
 }
 void Ads_Manager::OnBannerAdLoadedEvent2(std::string adUnitId, svc::AdInfo) {
     banner_loaded(adUnitId, LovinBanner2, isBanner2Showing, &Ads_Manager::ShowSmallBanner2);
@@ -425,8 +432,8 @@ void Ads_Manager::OnBannerAdLoadedEvent2(std::string adUnitId, svc::AdInfo) {
 void Ads_Manager::OnBannerAdFailedEvent2(std::string adUnitId, svc::AdError errorInfo) {
     banner_failed(adUnitId, LovinBanner2, isBanner2Showing, errorInfo);
 }
-void Ads_Manager::OnBannerAdClickedEvent2(std::string adUnitId, svc::AdInfo) {
-    banner_clicked(adUnitId, LovinBanner2);
+void Ads_Manager::OnBannerAdClickedEvent2(std::string, svc::AdInfo) {
+    banner_clicked();
 }
 
 void Ads_Manager::OnMRecAdLoadedEvent(std::string, svc::AdInfo) {
@@ -497,14 +504,106 @@ void Ads_Manager::setTime1ForInterAds() {
     TimeForInterAds = eng::Engine::current().wall_clock().utc_now();
 }
 
+// ------------------------------------------------------------------------- app-open ads
+
+void Ads_Manager::InitializeAppOppen() {
+    eng::log::info("Initial AppOpen AppLovin");
+    using E = svc::FullScreenEvents;
+    listen(&MediationSdk::app_open_events, &E::hidden, &Ads_Manager::OnAppOpenDismissedEvent);
+    listen(&MediationSdk::app_open_events, &E::clicked, &Ads_Manager::OnAppOpenClickedEvent);
+    listen(&MediationSdk::app_open_events, &E::revenue_paid, &Ads_Manager::OnAdRevenuePaidEvent);
+    listen(&MediationSdk::app_open_events, &E::loaded, &Ads_Manager::OnAppOpenLoadedEvent);
+}
+
 void Ads_Manager::LoadAppOpen() {
-    if (!online() || !switched_on(&RemoteConfigurationSetting::appopenad)) return;
+    if (!switched_on(&RemoteConfigurationSetting::appopenad) || !online()) return;
     eng::log::info("Load AppOpen AppLovin");
     if (svc::MediationSdk* s = sdk()) s->load_app_open_ad(LovinAppOpen);
 }
 
-void Ads_Manager::ShowAdmobInterstitial() {
-    // The direct network's interstitial joins here with the direct network.
+void Ads_Manager::ShowAppOpen() {
+    if (!online() || !switched_on(&RemoteConfigurationSetting::appopenad)) return;
+    eng::log::info("AppOpen AppLovin Show Call");
+    svc::MediationSdk* s = sdk();
+    if (s && s->is_app_open_ad_ready(LovinAppOpen)) {
+        eng::log::info("Ready To Show AppOpen AppLovin");
+        s->show_app_open_ad(LovinAppOpen);
+    } else {
+        LoadAppOpen();
+    }
+}
+
+void Ads_Manager::OnAppOpenLoadedEvent(std::string, svc::AdInfo) {
+    if (!firstOpen) return;  // later ads wait for a return to the game
+    firstOpen = false;
+    eng::log::info("FirstOpen AppOpen Ad");
+    ShowAppOpen();
+}
+
+void Ads_Manager::OnAppOpenDismissedEvent(std::string, svc::AdInfo) {
+    eng::Audio::set_paused(false);
+    eng::Engine::current().set_time_scale(1);
+    LoadAppOpen();
+}
+
+void Ads_Manager::OnAppOpenClickedEvent(std::string, svc::AdInfo) {
+    eng::log::info("AppOpen AD is Clicked");
+}
+
+void Ads_Manager::on_application_focus(bool focus) {
+    if (!focus || duplicate_) return;
+    eng::Audio::set_paused(false);
+    if (firstOpen) return;  // the first app-open ad of a run shows only when it loads
+    if (OppenApp_Not_Shown) {
+        // The player left through another ad: this return is that ad's, not a new visit.
+        OppenApp_Not_Shown = false;
+        return;
+    }
+    if (!isDealayCompleteForAppOpenAds()) return;
+    if (isAdmobAppOpen) {
+        ShowAdmobAppOpenAd();
+        ShowAdmobAppOpenAd2();
+    } else {
+        ShowAppOpen();
+    }
+}
+
+// Universal time, so a change of time zone or of the device's local clock setting moves nothing.
+bool Ads_Manager::isDealayCompleteForAppOpenAds() {
+    TimePoint now = eng::Engine::current().wall_clock().utc_now();
+    if (TimeForAppOpenAds &&
+        std::chrono::duration<double>(now - *TimeForAppOpenAds).count() <= 15.0)
+        return false;
+    setTime1ForAds();
+    return true;
+}
+
+void Ads_Manager::setTime1ForAds() {
+    TimeForAppOpenAds = eng::Engine::current().wall_clock().utc_now();
+}
+
+// ---------------------------------------------------------------------- revenue reports
+
+void Ads_Manager::OnAdRevenuePaidEvent(std::string, svc::AdInfo adInfo) {
+    // Both reports take the unit from the ad information, not from the event's own argument.
+    eng::Engine& e = eng::Engine::current();
+    if (auto* analytics = e.module<svc::Analytics>())
+        analytics->log_event("ad_impression", {{"ad_platform", std::string("AppLovin")},
+                                               {"ad_source", adInfo.network_name},
+                                               {"ad_unit_name", adInfo.ad_unit_id},
+                                               {"ad_format", adInfo.ad_format},
+                                               {"value", adInfo.revenue},
+                                               {"currency", std::string("USD")}});
+    if (auto* attribution = e.module<svc::Attribution>()) {
+        svc::AdRevenueReport report;
+        report.network_name = adInfo.network_name;
+        report.mediation_network = svc::Attribution::kMediationSdkPlatform;
+        report.revenue = adInfo.revenue;
+        report.currency = "USD";
+        report.extras.emplace_back("ad_unit", adInfo.ad_unit_id);
+        report.extras.emplace_back("ad_type", adInfo.ad_format);
+        attribution->track_ad_revenue(report);
+    }
 }
 
 double Ads_Manager::retry_delay(int failures) {
@@ -521,7 +620,8 @@ void Ads_Manager::InitializeInterstitialAds() {
            &Ads_Manager::InterstitialFailedToDisplayEvent);
     listen(&MediationSdk::interstitial_events, &E::hidden,
            &Ads_Manager::OnInterstitialDismissedEvent);
-    // Interstitial revenue reports join here with the revenue reports.
+    listen(&MediationSdk::interstitial_events, &E::revenue_paid,
+           &Ads_Manager::OnAdRevenuePaidEvent);
     listen(&MediationSdk::interstitial_events, &E::clicked,
            &Ads_Manager::OnInterstitialAdClickedEvent);
 }
@@ -540,7 +640,8 @@ void Ads_Manager::InitializeRewardedAds() {
            &Ads_Manager::OnRewardedAdDismissedEvent);
     listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::received_reward,
            &Ads_Manager::OnRewardedAdReceivedRewardEvent);
-    // Rewarded revenue reports join here with the revenue reports.
+    listen(&MediationSdk::rewarded_events, &svc::RewardedEvents::revenue_paid,
+           &Ads_Manager::OnAdRevenuePaidEvent);
     LoadRewardedVideo();
 }
 

@@ -25,6 +25,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "services/callback_thread.hpp"
 #include "services/mediation.hpp"
 
 namespace svc {
@@ -130,6 +131,7 @@ class SimulatedMediationSdk final : public MediationSdk {
         double due = 0;
         bool ready = false;  // loaded and not shown yet (views: loaded)
         bool visible = false;
+        bool impression = false;  // views: the shown ad of this load has been paid for
         AdViewPosition position = AdViewPosition::TopCenter;
         std::optional<float> width;
         std::map<std::string, std::string> extras;
@@ -145,27 +147,13 @@ class SimulatedMediationSdk final : public MediationSdk {
     void complete_load(AdFormat f, const std::string& unit, Unit& u);
     void show_full_screen(AdFormat f, const std::string& unit);
     void end_shown(bool completed);
+    void view_impression(AdFormat f, const std::string& unit, Unit& u);
     AdInfo info(AdFormat f, const std::string& unit, double revenue = 0) const;
     FullScreenEvents& full_screen_events(AdFormat f);
     AdViewEvents& view_events(AdFormat f);
     void emit(AdFormat f, const char* event, std::function<void()> raise);
     void emit(const std::string& name, std::function<void()> raise);
     void send_all();
-
-    // The SDK's own callback thread: runs one event at a time, handed over by the main thread.
-    class CallbackThread {
-      public:
-        CallbackThread();
-        ~CallbackThread();
-        void run_and_wait(std::function<void()> job);
-
-      private:
-        std::mutex mutex_;
-        std::condition_variable cv_;
-        std::function<void()> job_;
-        bool has_job_ = false, stop_ = false;
-        std::thread thread_;
-    };
 
     eng::Engine& engine_;
     MediationSettings settings_;
@@ -178,7 +166,7 @@ class SimulatedMediationSdk final : public MediationSdk {
     std::optional<ShownAd> shown_;
     double shown_since_ = 0;
     std::vector<std::pair<std::string, std::function<void()>>> outbox_;
-    CallbackThread thread_;
+    CallbackThread thread_{"mediation"};
 };
 
 }  // namespace svc

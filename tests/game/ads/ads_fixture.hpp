@@ -8,10 +8,13 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/audio.hpp"
+#include "engine/clock.hpp"
 #include "engine/log.hpp"
 #include "game/ads/Ads_Manager.hpp"
 #include "game/ads/RemoteConfigurationSetting.hpp"
 #include "services/ad_units.hpp"
+#include "services/reports.hpp"
+#include "services/sim_direct_ads.hpp"
 #include "services/sim_mediation.hpp"
 #include "services/sim_remote_config.hpp"
 #include "support/engine_fixture.hpp"
@@ -53,9 +56,13 @@ class AdsTest : public EngineTest {
     void serve(const nlohmann::json& values) {
         std::ofstream(dir / "server.json") << values.dump();
     }
+    // Every switch on but the app-open ads': a first-open ad would take the screen at start-up.
     static nlohmann::json all_on() {
-        return {{"adInitialization", true}, {"bannerad", true},       {"bannerad2", true},
-                {"mediumbanner", true},     {"interstitialad", true}, {"appopenad", true}};
+        return {{"adInitialization", true},
+                {"bannerad", true},
+                {"bannerad2", true},
+                {"mediumbanner", true},
+                {"interstitialad", true}};
     }
 
     // Builds a scene holding the ads object; `tune` adjusts the scene's values first.
@@ -129,6 +136,69 @@ class AdsTest : public EngineTest {
     svc::SimulatedRemoteConfig* remote = nullptr;
     Ads_Manager* ads = nullptr;
     RemoteConfigurationSetting* rcs = nullptr;
+};
+
+// The ads object with the direct ad network, the analytics and attribution reports and a wall
+// clock that stands still (2025-06-01 12:00 UTC) until a test moves it.
+class DirectAdsTest : public AdsTest {
+  protected:
+    DirectAdsTest() {
+        auto clock = std::make_unique<eng::ManualWallClock>(
+            eng::WallClock::TimePoint{std::chrono::seconds(1748779200)});
+        wall = clock.get();
+        engine.set_wall_clock(std::move(clock));
+        svc::DirectAdsSettings ds;
+        ds.init_seconds = 0.0625;
+        for (auto* f : {&ds.banner, &ds.interstitial, &ds.app_open}) f->load_seconds = 0.25;
+        direct =
+            &add_service<svc::DirectAdsSdk>(std::make_unique<svc::SimulatedDirectAds>(engine, ds));
+        analytics = &add_service<svc::Analytics>(
+            std::make_unique<svc::FileAnalytics>(dir / "analytics.jsonl"));
+        attribution = &add_service<svc::Attribution>(
+            std::make_unique<svc::FileAttribution>(dir / "attribution.jsonl"));
+    }
+
+    // The ads object as the game's scenes lay it out, with the direct network's ids.
+    void start_direct(std::function<void(Ads_Manager&, RemoteConfigurationSetting&)> tune = {}) {
+        start_ads([tune](Ads_Manager& a, RemoteConfigurationSetting& r) {
+            a.ADMOB_ID.ADMOB_BANNER_AD_ID = "direct/banner";
+            a.ADMOB_ID.ADMOB_INTERTITIAL_AD_ID = "direct/inter";
+            a.ADMOB_ID.ADMOB_AppOpen_AD_ID = "direct/appopen";
+            if (tune) tune(a, r);
+        });
+    }
+
+    // As for the ads object's own run; an ad still on screen from the last one is closed first.
+    void next_run() {
+        if (direct->shown_ad()) direct->close_shown_ad();
+        if (sdk->shown_ad()) sdk->close_shown_ad();
+        AdsTest::next_run();
+    }
+
+    // Leaves the game and comes back, as a player switching apps does.
+    void leave_and_return() {
+        engine.device().set_focus(false);
+        engine.device().set_focus(true);
+    }
+    void clock(std::chrono::seconds step) { wall->advance(step); }
+
+    // The lines of a report file, each parsed.
+    std::vector<nlohmann::json> report_lines(const char* file) const {
+        std::vector<nlohmann::json> out;
+        std::ifstream in(dir / file);
+        for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
+        return out;
+    }
+    static long count(const std::string& text) {
+        long n = 0;
+        for (auto& l : eng::log::history()) n += l.text == text;
+        return n;
+    }
+
+    eng::ManualWallClock* wall = nullptr;
+    svc::SimulatedDirectAds* direct = nullptr;
+    svc::FileAnalytics* analytics = nullptr;
+    svc::FileAttribution* attribution = nullptr;
 };
 
 // A component that offers a rewarded ad and counts its payouts.

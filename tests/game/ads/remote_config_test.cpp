@@ -121,6 +121,7 @@ TEST_F(RemoteConfigTest, DamagedCacheIsSetAsideOnceAndTheDefaultsUsed) {
 
 TEST_F(RemoteConfigTest, DirectAppOpenChoiceIsMadeBeforeTheAdsStartAndNeverUndone) {
     auto values = all_on();
+    values["appopenad"] = true;
     values["admobappopenadd"] = true;
     serve(values);
     start_ads();

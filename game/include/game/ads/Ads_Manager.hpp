@@ -166,11 +166,42 @@ class Ads_Manager : public eng::Behaviour {
     bool isDealayCompleteForInterAds();
     void setTime1ForInterAds();
 
-    // ---- the mediation app-open ad
+    // ---- app-open ads and the focus rule
     void LoadAppOpen();
+    void ShowAppOpen();
+    bool isDealayCompleteForAppOpenAds();
+    void setTime1ForAds();
+    void OnAppOpenDismissedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    void OnAppOpenClickedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    // A return to the game: at most one app-open ad in 15 s, none right after another ad.
+    void on_application_focus(bool focus) override;
 
-    // ---- the direct network's interstitial
+    // ---- the direct network: banner and interstitial
+    void LoadAdmobSmallBanner();
+    void LoadAdmobBannerAd(const std::string& adUnitId);
+    void ShowAdmobSmallBanner(BannerPos position);
+    void ShowAdmobSmallBanner();
+    void HideAdmobSmallBanner();
+    bool IsBannerAdAvailable() const { return banner != nullptr; }
+    bool IsAdmobSmallBannerReady() const { return isSmallBannerLoaded; }
+    void LoadAdmobInterstitial();
+    void LoadInterAd(const std::string& adUnitId);
     void ShowAdmobInterstitial();
+    void DestroyInterstitialAd();
+    bool IsInterstitialAdAvailable() const { return IsInterstitialAdReady(); }
+    bool IsInterstitialAdReady() const { return interstitialAd && interstitialAd->can_show(); }
+
+    // ---- the direct network's two app-open slots
+    void LoadAdmobAppOpenAd();
+    void LoadAdmobAppOpenAd2();
+    void LoadAdmobOpenAd(const std::string& adUnitId);
+    void LoadAdmobOpenAd2(const std::string& adUnitId);
+    void ShowAdmobAppOpenAd();
+    void ShowAdmobAppOpenAd2();
+    bool IsAppOpenAdAvailable() const;
+    bool IsAppOpenAdAvailable2() const;
+    void DestroyAppOpenAd();
+    void DestroyAppOpenAd2();
 
     // Passes the player's consent to the mediation SDK (the consent panel calls this on OK).
     void SetUserConsent(bool given);
@@ -184,6 +215,13 @@ class Ads_Manager : public eng::Behaviour {
     svc::DirectBannerPosition admob_banner_position() const { return AdmobBannerPos; }
     std::optional<svc::DirectBannerSize> admob_banner_size() const { return bannerSize; }
     bool events_subscribed() const { return subscribed_; }
+    bool admob_initialized() const { return isAdmobInitialized; }
+    const std::shared_ptr<svc::DirectAppOpenAd>& admob_app_open(int slot) const {
+        return slot == 2 ? appOpenAd2 : appOpenAd;
+    }
+    const std::shared_ptr<svc::DirectInterstitialAd>& admob_interstitial() const {
+        return interstitialAd;
+    }
     static bool reward_callback_stored() { return static_cast<bool>(NotifyReward); }
     // Seconds before a failed load is tried again, by the failures since the last good load.
     static double retry_delay(int failures);
@@ -221,6 +259,32 @@ class Ads_Manager : public eng::Behaviour {
     void OnRewardedAdReceivedRewardEvent(std::string adUnitId, svc::AdReward reward,
                                          svc::AdInfo adInfo);
 
+    void InitializeAdmob();
+    void MediationAdapterConsent(const std::string& adapterName);
+    svc::DirectAdRequest CreateAdRequest() const { return {}; }
+    svc::DirectAdsSdk* direct() const;
+    // Both app-open slots run the same steps on their own fields.
+    struct AppOpenSlot {
+        std::shared_ptr<svc::DirectAppOpenAd>& ad;
+        std::optional<TimePoint>& expiry;
+        std::chrono::hours lifetime;
+        bool& first;
+    };
+    AppOpenSlot app_open_slot(int n);
+    bool slot_available(int n) const;
+    void load_slot(int n);
+    void load_slot_ad(int n, const std::string& adUnitId);
+    void show_slot(int n);
+    void destroy_slot(int n);
+    void take_slot_ad(int n, std::shared_ptr<svc::DirectAppOpenAd> ad);
+    void take_interstitial(std::shared_ptr<svc::DirectInterstitialAd> ad);
+    void subscribe_banner_view();
+
+    void InitializeAppOppen();
+    void OnAppOpenLoadedEvent(std::string adUnitId, svc::AdInfo adInfo);
+    // Every paid mediation impression: one analytics event and one attribution report.
+    void OnAdRevenuePaidEvent(std::string adUnitId, svc::AdInfo adInfo);
+
     bool switched_on(bool RemoteConfigurationSetting::*own) const;
     bool view_gates(bool need_online, bool RemoteConfigurationSetting::*own, bool loaded) const;
     void show_banner_unit(const std::string& unit, bool RemoteConfigurationSetting::*own,
@@ -231,7 +295,7 @@ class Ads_Manager : public eng::Behaviour {
                        void (Ads_Manager::*show)());
     void banner_failed(const std::string& unit, const std::string& own, bool& flag,
                        const svc::AdError& error);
-    void banner_clicked(const std::string& unit, const std::string& own);
+    void banner_clicked();
 
     svc::MediationSdk* sdk() const;
     bool online() const;
