@@ -100,6 +100,10 @@ void stand(eng::Scene& s, eng::GameObject& parent, Kind kind, const std::string&
         }
         case Kind::Wanderer: {
             Rig r = rig(s, parent, name, at, !story, true, 2, "warthog_death");
+            // In the story scene its level's ground is there only while that level is shown: a
+            // body moved by its agent alone, as the story's own animals are, does not fall
+            // through the others.
+            if (story) r.o.get_component<eng::Rigidbody>()->set_is_kinematic(true);
             auto& w = r.o.add_component<Random_Runner_General>();
             w.familyScene = story;
             w.walkSpeed = 2;

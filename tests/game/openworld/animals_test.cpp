@@ -547,3 +547,54 @@ TEST_F(AnimalTest, PlayerAttackFacesAndHitsTheNearestLiveTarget) {
         EXPECT_EQ(body->constraints(), eng::kFreezeRotation);
     }
 }
+
+TEST_F(AnimalTest, PressWhileJumpingOrFallingKeepsTheLastTargetAndHitsNothing) {
+    for (int state : {2, 3}) {
+        SCOPED_TRACE(state);
+        player_at = {0, 0, 0};
+        Runner_general *first = nullptr, *second = nullptr;
+        Player_movement_controller_open* attack = nullptr;
+        populate = [&](Scene& s, World& w) {
+            first = &hunted<Runner_general>(s, *w.animals, "First", {5, 0, 0});
+            second = &hunted<Runner_general>(s, *w.animals, "Second", {0, 0, 8});
+            for (auto* p : {first, second}) {
+                p->damage = 10;
+                p->damageRange = 20;
+            }
+            attack = &w.player->add_component<Player_movement_controller_open>();
+            attack->animator = w.player_animator;
+        };
+        start();
+        attack_mode(true);
+        attack->Attack(true);
+        ASSERT_EQ(attack->closestAnimal.get(), &first->game_object());
+        first->transform().set_position({50, 0, 0});
+        frames(97);  // past the hit cool-down
+        w.player_animator->set_integer("State", state);
+        attack->Attack(true);
+        EXPECT_EQ(attack->closestAnimal.get(), &first->game_object());
+        EXPECT_FLOAT_EQ(second->health->value(), 100);
+    }
+}
+
+TEST_F(AnimalTest, WandererTakesANewPointOnlyWithinHalfAUnitOfItsOwn) {
+    struct Case {
+        float away;
+        bool new_point;
+    };
+    for (Case c : {Case{0.5f, false}, Case{0.49f, true}}) {
+        SCOPED_TRACE(c.away);
+        player_at = {50, 0, 0};
+        Random_Runner_General* w = nullptr;
+        populate = [&](Scene& s, World& world) {
+            w = &hunted<Random_Runner_General>(s, *world.animals, "Warthog", {0, 0, 0});
+            w->runawayDistance = 10;
+        };
+        start();
+        const Vec3 point = w->transform().position() + Vec3(c.away, 0, 0);
+        w->runawayDestination = point;
+        frames(1);
+        // No mesh here: a new point is the wanderer's own place.
+        EXPECT_EQ(w->runawayDestination, c.new_point ? w->transform().position() : point);
+    }
+}
