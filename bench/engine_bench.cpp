@@ -64,12 +64,17 @@ std::vector<T*> flat_scene(eng::Engine& e, int count) {
     return out;
 }
 
-void BM_UpdateDispatch10k(benchmark::State& state) {
+// N behaviours, each with a one-line update, one object each: the frame bench/compare/run.sh
+// sets beside the peer engine's.
+void BM_UpdateDispatch(benchmark::State& state) {
     auto e = make_engine();
-    flat_scene<Ticker>(*e, 10000);
+    flat_scene<Ticker>(*e, static_cast<int>(state.range(0)));
     for (auto _ : state) e->step();
+    state.counters["ns_per_update"] = benchmark::Counter(
+        static_cast<double>(state.range(0)) * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_UpdateDispatch10k)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateDispatch)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 void BM_ParkedGameWaits10k(benchmark::State& state) {
     auto e = make_engine();
