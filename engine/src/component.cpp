@@ -7,12 +7,27 @@
 #include <memory>
 #include <typeinfo>
 
+#include "engine/detail/pool.hpp"
 #include "engine/detail/scheduler.hpp"
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
 #include "engine/log.hpp"
 
 namespace eng {
+
+// Out of line, all four: the compiler sees no pairing of `new` and `delete` to question.
+void* Component::operator new(std::size_t size) {
+    return ::operator new(size);
+}
+void* Component::operator new(std::size_t size, std::align_val_t align) {
+    return ::operator new(size, align);
+}
+void Component::operator delete(void* p) noexcept {
+    detail::release_component(p);
+}
+void Component::operator delete(void* p, std::align_val_t align) noexcept {
+    ::operator delete(p, align);
+}
 
 Transform& Component::transform() const {
     return owner_->transform();

@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -27,6 +29,13 @@ class Component : public Object {
     template <class T>
     T* get_component() const;
     bool has_owner() const { return owner_ != nullptr; }
+
+    // Components added to objects come from a pool of their type (engine/detail/pool.hpp); one
+    // made with plain `new` comes from the heap. `delete` gives either back where it came from.
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, std::align_val_t align);
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, std::align_val_t align) noexcept;
 
   private:
     friend class GameObject;

@@ -1,5 +1,6 @@
 #pragma once
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/component.hpp"
+#include "engine/detail/pool.hpp"
 #include "engine/object.hpp"
 
 namespace eng {
@@ -105,7 +107,19 @@ class GameObject : public Object {
     template <class T>
     T& add_component() {
         static_assert(std::is_base_of_v<Component, T>);
-        auto owned = std::make_unique<T>();
+        std::unique_ptr<T> owned;
+        if constexpr (detail::pooled<T>()) {
+            detail::ComponentPool& pool = detail::pool_of<T>();
+            void* slot = pool.allocate();
+            try {
+                owned.reset(::new (slot) T());
+            } catch (...) {
+                pool.release(slot);
+                throw;
+            }
+        } else {
+            owned = std::make_unique<T>();
+        }
         T& ref = *owned;
         if constexpr (std::is_base_of_v<Behaviour, T>) ref.skip_ = Behaviour::hooks_of<T>();
         attach(std::move(owned));
