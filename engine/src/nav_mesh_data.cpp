@@ -14,6 +14,7 @@
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <unordered_map>
 
@@ -221,6 +222,58 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     const float world_max[3] = {corner.x + layout.tile_world + border, cfg.bmax[1],
                                 corner.z + layout.tile_world + border};
 
+    // A tile wholly over one terrain that is level there, with no obstacle near, voxelises to one
+    // span a column at that level however the terrain's cells fall: such tiles are known to be
+    // alike without voxelising them (the middle of every story level).
+    std::optional<TileKey> level_key;
+    {
+        const NavTerrain* under = nullptr;
+        int touching = 0;
+        for (const NavTerrain& t : in.terrains)
+            if (!(world_max[0] < t.origin.x || world_min[0] > t.origin.x + t.field->size_x() ||
+                  world_max[2] < t.origin.z || world_min[2] > t.origin.z + t.field->size_z())) {
+                ++touching;
+                under = &t;
+            }
+        bool clear = true;
+        for (const Box& b : in.obstacles) {
+            Aabb a = bounds(b);
+            if (!(a.max.x < world_min[0] || a.min.x > world_max[0] || a.max.z < world_min[2] ||
+                  a.min.z > world_max[2]))
+                clear = false;
+        }
+        if (touching == 1 && clear) {
+            const HeightField& hf = *under->field;
+            const glm::vec3 o = under->origin;
+            const bool inside = o.x < world_min[0] && o.x + hf.size_x() > world_max[0] &&
+                                o.z < world_min[2] && o.z + hf.size_z() > world_max[2];
+            if (inside) {
+                const float c = hf.cell_size();
+                auto cell = [](float v, float cs, int n) {
+                    return std::clamp(static_cast<int>(std::floor(v / cs)), 0, n - 2);
+                };
+                int i0 = cell(world_min[0] - o.x, c, hf.samples_x()),
+                    i1 = cell(world_max[0] - o.x, c, hf.samples_x()) + 1;
+                int j0 = cell(world_min[2] - o.z, c, hf.samples_z()),
+                    j1 = cell(world_max[2] - o.z, c, hf.samples_z()) + 1;
+                const float h = hf.sample(i0, j0);
+                bool level = true;
+                for (int j = j0; j <= j1 && level; ++j)
+                    for (int i = i0; i <= i1 && level; ++i) level = hf.sample(i, j) == h;
+                if (level) {
+                    TileHasher hasher;
+                    hasher.word(0x4c4556u);  // apart from every voxel key
+                    const float y = o.y + h;
+                    hasher.floats(&y, 1);
+                    level_key = hasher.key();
+                    std::lock_guard lock(share.mutex);
+                    if (auto it = share.built.find(*level_key); it != share.built.end())
+                        return placed_copy(it->second.data, tx, tz, corner);
+                }
+            }
+        }
+    }
+
     std::unique_ptr<rcHeightfield, HeightfieldDel> solid(rcAllocHeightfield());
     if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
                                        cfg.cs, cfg.ch)) {
@@ -326,6 +379,7 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
         {
             std::lock_guard lock(share.mutex);
             share.built.try_emplace(key, TileShare::Built{bytes});
+            if (level_key) share.built.try_emplace(*level_key, TileShare::Built{bytes});
         }
         if (local.data) place_tile(local.data, tx, tz, corner);
         return local;

@@ -194,6 +194,19 @@ TEST(NavMeshBuild, AlikeTilesAreWalkableWhereTheyStandAndJoinUp) {
     ASSERT_TRUE(mesh->find_path({-90, 2, 30}, {90, 2, 30}, corners));
     EXPECT_NEAR(corners.back().x, 90.0f, 1e-3f);
     EXPECT_GT(corners.size(), 2u);  // round the block
+
+    // Level ground at two heights: the middles of both are alike within each, not across.
+    NavBuildInput two;
+    for (float h : {2.0f, 7.0f})
+        two.terrains.push_back({std::make_shared<HeightField>(HeightField::from_function(
+                                    41, 41, 4.0f, [h](float, float) { return h; })),
+                                {h * 100.0f, 0.0f, 0.0f}});
+    auto both = NavMeshData::build(two, s);
+    ASSERT_NE(both, nullptr);
+    for (float h : {2.0f, 7.0f}) {
+        ASSERT_TRUE(both->sample_position({h * 100.0f + 80, h + 0.5f, 80}, 1.0f, out)) << h;
+        EXPECT_FALSE(both->sample_position({h * 100.0f + 80, h + 2.5f, 80}, 1.5f, out)) << h;
+    }
 }
 
 // A cached mesh serves engines on several threads at once: each searches it for paths and points.
