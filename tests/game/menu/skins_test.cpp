@@ -112,9 +112,12 @@ TEST_F(SkinsTest, LockDisplayAndPriceFollowTheKeys) {
         const char* price_text;
     };
     const Step steps[] = {
-        {1, true, 2000, "2000"},   {0, false, 2000, "2000"},  // an unlocked skin keeps the last
-                                                              // locked one's price
-        {5, true, 10000, "10000"}, {3, false, 10000, "10000"}, {2, true, 4000, "4000"},
+        {1, true, 2000, "2000"},
+        {0, false, 2000, "2000"},  // an unlocked skin keeps the last
+                                   // locked one's price
+        {5, true, 10000, "10000"},
+        {3, false, 10000, "10000"},
+        {2, true, 4000, "4000"},
         {4, true, 4000, "4000"},  // the stored 7 leaves the lock as skin 2 left it
     };
     for (const Step& s : steps) {
@@ -287,4 +290,17 @@ TEST_F(SkinRewardTest, AdClosedEarlyUnlocksNothing) {
     EXPECT_EQ(pref_or("Player", -1), -1);
     EXPECT_TRUE(mgr->_playerSelection->active_self());
     EXPECT_TRUE(mgr->lockedSprite->active_self());
+}
+
+TEST_F(SkinRewardTest, SelectAsksForAnInterstitialOnlyForAnUnlockedSkin) {
+    open_menu();  // on skin 2, locked
+    eng::log::clear();
+    mgr->ONSelectButton();
+    EXPECT_EQ(eng::log::count("Inters AppLovin Show Call"), 0u);
+    EXPECT_EQ(pref_or("Player", -1), -1);
+    mgr->PeriviousCharacter();
+    mgr->PeriviousCharacter();  // skin 0, free
+    mgr->ONSelectButton();
+    EXPECT_EQ(eng::log::count("Inters AppLovin Show Call"), 1u);
+    EXPECT_EQ(pref_or("Player", -1), 0);
 }
