@@ -101,11 +101,11 @@ bool Device::open_url(std::string_view url) {
         // An error, not a warning: the player asked for the page and is owed a word on why it
         // did not come up (the terminal shows error lines on its status line).
         if (err == ENOENT)
-            log::error("Cannot open the link \"" + link + "\": no link opener (\"" + launcher_ +
-                       "\") is installed.");
+            log::error("Cannot open the link: \"" + launcher_ + "\" is not installed (" + link +
+                       ").");
         else
-            log::error("Cannot open the link \"" + link + "\": \"" + launcher_ +
-                       "\" did not start: " + std::strerror(err) + ".");
+            log::error("Cannot open the link: \"" + launcher_ +
+                       "\" did not start: " + std::strerror(err) + " (" + link + ").");
         return false;
     }
     launched_.push_back(pid);

@@ -138,8 +138,8 @@ TEST_F(DeviceTest, MissingOpenerIsReportedAsAnErrorAndTheLinkStillRecorded) {
     EXPECT_FALSE(device.open_url("https://example.com"));
     EXPECT_EQ(device.opened_urls(), std::vector<std::string>{"https://example.com"});
     EXPECT_TRUE(
-        eng::log::contains("Cannot open the link \"https://example.com\": no link opener "
-                           "(\"/nonexistent/cheetah-opener\") is installed."));
+        eng::log::contains("Cannot open the link: \"/nonexistent/cheetah-opener\" is not "
+                           "installed (https://example.com)."));
 }
 
 }  // namespace

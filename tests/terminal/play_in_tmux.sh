@@ -5,7 +5,7 @@
 #              keys shown beside the buttons; pause and resume by P; a resize redraws at the new
 #              size; Q and Y quit with exit 0
 #   story      from the menu (the race level opened in the stored data): the exit question covers
-#              Play; keys typed in one burst land as when typed slowly; the Quit box holds the
+#              Play; a link without an opener says so; keys typed in one burst land as when typed slowly; the Quit box holds the
 #              clock; each direction key held for 3 s keeps the map's orientation and walks the
 #              player that way on screen; P then P under "Level failed" leaves the game paused
 #   overlays   in the menu (consent given in the stored data): the backtick key shows the frame
@@ -149,9 +149,10 @@ tab_to() {
     fail "Tab never reached \"$label\""
 }
 
+# ENV: more variables for the game alone (a PATH without a link opener, say).
 start() {
     tm new-session -d -s game -x 80 -y 24 \
-        "TERM=screen '$exe' --data-dir '$work/data' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
+        "TERM=screen ${ENV:-} '$exe' --data-dir '$work/data' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
 }
 
 # After the game: the shell's prompt screen (not the game's), and the terminal's settings restored.
@@ -171,7 +172,8 @@ if [ "$case" = story ]; then
     # does not run it).
     mkdir -p "$work/data"
     echo '{"ConsentAd": 1, "nowlevel": 3, "All_Unlocked_Levels": 3, "Coins": 0}' >"$work/data/prefs.json"
-    start
+    # No program to open links: the player is told why the privacy page does not come up.
+    ENV="PATH=$work/no-opener" start
 elif [ "$case" = overlays ]; then
     mkdir -p "$work/data"
     echo '{"ConsentAd": 1}' >"$work/data/prefs.json"
@@ -244,6 +246,8 @@ story)
     screen | grep -q 'Choose the weather' && fail "Play opened the next panel under the exit question"
     press No
     gone 'Do you really want to leave'
+    press 'Privacy policy'
+    wait_for '! Cannot open the link: "xdg-open" is not installed'
 
     # Slowly into the level list, noting the keys; back out; then the same keys in one burst.
     keys=""

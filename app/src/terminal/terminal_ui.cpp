@@ -452,8 +452,12 @@ void TerminalUi::draw_status(const Snapshot& s, double now) {
     std::string left = " Cheetah Family | " + (s.scene.empty() ? "(no scene)" : s.scene) +
                        " | network " + network_name(s.network);
     if (s.paused) left += " | PAUSED";
+    const bool error = error_until_ > now && !error_.empty();
+    // An error the player has to read takes the scene's and the network's room while it shows.
+    if (error && static_cast<int>(left.size() + error_.size()) + 5 > grid_.width())
+        left = std::string(" Cheetah Family") + (s.paused ? " | PAUSED" : "") + " |";
     grid_.text(0, 0, left, bar);
-    if (error_until_ > now && !error_.empty()) {
+    if (error) {
         const int room = grid_.width() - static_cast<int>(left.size()) - 3;
         if (room > 8) {
             std::string e = "! " + error_;

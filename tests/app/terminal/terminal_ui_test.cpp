@@ -309,6 +309,21 @@ TEST_F(TerminalUiTest, KeysTypedInOneBurstLandOnTheScreenEachWasTypedAt) {
     EXPECT_EQ(engine.time_scale(), 0) << "the third key on the third screen";
 }
 
+TEST_F(TerminalUiTest, AnErrorTakesTheStatusLineWhileItShows) {
+    load_menu();
+    TerminalUi ui;
+    ui.note_error("Cannot open the link: \"xdg-open\" is not installed (https://example.com/a).",
+                  now);
+    const std::string top = screen(ui).substr(0, 80);
+    EXPECT_EQ(top.rfind(" Cheetah Family |", 0), 0u) << top;
+    EXPECT_NE(top.find("! Cannot open the link: \"xdg-open\" is not installed (https:"),
+              std::string::npos)
+        << top;
+    now += 10;
+    EXPECT_EQ(screen(ui).substr(0, 80).find("!"), std::string::npos) << "gone after a while";
+    EXPECT_NE(screen(ui).find(" Cheetah Family | test | network local"), std::string::npos);
+}
+
 TEST_F(TerminalUiTest, TheQuitBoxAndTheTooSmallNoticeHoldTheGame) {
     load_menu();
     TerminalUi ui;
