@@ -19,9 +19,11 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/story/Checkpoints.hpp"
 #include "game/story/agecutscene_sound.hpp"
 #include "game/story/cutsceneHandler.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
+#include "game/story/family.hpp"
 #include "game/story/final_trigger.hpp"
 #include "game/story/gamemanager_porani.hpp"
 #include "game/story/image_counter_controller.hpp"
@@ -117,6 +119,7 @@ texttyper& typed_label(Scene& s, std::string name, GameObject& parent, std::stri
 struct Levels {
     std::vector<GameObject*> roots, spawns, cameras, finales;
     std::vector<final_trigger*> goals;
+    meat_collection* meat = nullptr;
     GameObject *father = nullptr, *mother = nullptr, *racer = nullptr, *rival1 = nullptr,
                *rival2 = nullptr, *rhino = nullptr;
 };
@@ -145,6 +148,8 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     goal.add_component<svc::MinimapMarker>().icon = "goal";
     goal.add_component<eng::AudioSource>().clip = eng::make_clip("goal_chime", 1.5f);
     s.create("Marker", &goal);
+    // An arrow that pulses over the goal, from small to large and back.
+    at(s, "Arrow", goal, {0, 4, 0}).add_component<arrow_size>();
     out.goals.push_back(&goal.add_component<final_trigger>());
     out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
     out.roots.push_back(&root);
@@ -198,8 +203,11 @@ Levels levels(Scene& s) {
         auto& sphere = c.add_component<eng::SphereCollider>();
         sphere.set_radius(2);
         sphere.set_trigger(true);
+        c.add_component<eng::AudioSource>().clip = eng::make_clip("checkpoint_chime", 0.5f);
+        c.add_component<Checkpoints>();
+        s.create("Ring", &c).add_component<rotaionCheckpoints>();
     }
-    at(s, "EatingSpot", l0, {6, 0, 140});
+    at(s, "EatingSpot", l0, {6, 0, 140}).transform().set_euler_angles({0, -90, 0});
     hidden(s, "EatingCheetah", &l0);
 
     // 1: the parents lead to the cave 270 ahead, each waiting for a player who falls behind.
@@ -212,7 +220,11 @@ Levels levels(Scene& s) {
     follow<mother_mover>(*out.mother,
                          path(s, "MotherPath", l1,
                               {{-4, 0, 8}, {-4, 0, 60}, {12, 0, 120}, {12, 0, 200}, {-2, 0, 262}}));
-    hidden(s, "RestingCheetah", &l1).transform().set_local_position({-8, 0, 4});
+    // The resting cheetah lies down a while after the level starts.
+    GameObject& resting = hidden(s, "RestingCheetah", &l1);
+    resting.transform().set_local_position({-8, 0, 4});
+    auto& pose = s.create("Body", &resting).add_component<eng::Animation>();
+    pose.add_clip(eng::make_animation_clip("Lie Down", 1.5f));
 
     // 2: the goat waits 30 ahead and flees along its path, a little slower than a running cheetah,
     // once the player comes within 20; its kill ends the level.
@@ -244,14 +256,18 @@ Levels levels(Scene& s) {
     // 5: the family by the start, the rhino 40 ahead and a buffalo off to the side.
     GameObject& l5 = level_root(s, all, out, 5, 200);
     GameObject& family = s.create("Family", &l5);
-    animal(s, "Member0", family, {-6, 0, 10}, "family");
-    animal(s, "Member1", family, {-9, 0, 12}, "family");
+    animal(s, "Member0", family, {-6, 0, 10}, "family").add_component<family6_controller>();
+    animal(s, "Member1", family, {-9, 0, 12}, "family").add_component<family6_controller>();
     out.rhino = &animal(s, "Rhino", l5, {0, 0, 40}, "rhino");
     prey<cattle_controller_2>(s, "Buffalo", l5, {40, 0, 60}, 1.5f);
 
     // 6: the cub follows the player to the cave.
     GameObject& l6 = level_root(s, all, out, 6, 200);
-    animal(s, "Cub", l6, {-2.6f, 0, 0}, "family");
+    GameObject& cub = animal(s, "Cub", l6, {-2.6f, 0, 0}, "family");
+    auto& cub_body = cub.add_component<eng::Rigidbody>();
+    cub_body.set_mass(10);
+    cub_body.set_constraints(eng::kFreezeRotation);
+    cub.add_component<family7_child_controller>();
     hidden(s, "CaveCutscene", &l6);
     ending_camera(s, "CaveCamera", l6, {0, 8, 190});
 
@@ -270,7 +286,18 @@ Levels levels(Scene& s) {
     cattle.sheep8 = horse.sheep8 = sheep.game_object();
     runner<horse_mover_random>(s, "WildHorse", l7,
                                {{15, 0, 30}, {40, 0, 80}, {20, 0, 130}, {40, 0, 180}}, 1.5f);
-    hidden(s, "Meat", &l7);
+    // The meat each fallen prey leaves, unseen until the first falls; its eat button is on the
+    // canvas.
+    GameObject& meat = at(s, "Meat", l7, {0, 0, 0});
+    auto& meal = meat.add_component<meat_collection>();
+    meal.sheap = sheep.game_object();
+    meal.cattel = cattle.game_object();
+    meal.horse = horse.game_object();
+    auto& meat_look = meat.add_component<eng::Renderer>();
+    meat_look.set_shared_material(eng::make_material("meat"));
+    meat_look.set_enabled(false);
+    meal.skin = meat_look;
+    out.meat = &meal;
     ending_camera(s, "EatCamera", l7, {0, 8, 210});
     hidden(s, "EatCutscene", &l7);
 
@@ -459,7 +486,10 @@ void build_story(Scene& s) {
     attack_trigger.pointer_up = {{eng::Ref<eng::Behaviour>(&controller), "attack_release", {}},
                                  {eng::Ref<eng::Behaviour>(&hold), "Attack", 0},
                                  {eng::Ref<eng::Behaviour>(&gm), "AttackController", 0}};
+    attack_trigger.pointer_down.push_back(
+        {eng::Ref<eng::Behaviour>(&gm), "Attack_Sounds", eng::make_clip("cheetah_roar", 1.5f)});
     eng::Button& coat = button(s, "CoatButton", hud, "Coat");
+    wire(coat, gm, "Tiger_Textures");
     gm.white_b = eng::make_sprite("coat_white");
     gm.brown_b = eng::make_sprite("coat_brown");
     auto& coat_image = coat.game_object().add_component<eng::Image>();
@@ -523,6 +553,7 @@ void build_story(Scene& s) {
     gm.coinTextWinPanel = label(s, "Coins", win, "0");
     wire(button(s, "NextButton", win, "Next"), gm, "Next");
     wire(button(s, "HomeButton", win, "Home"), gm, "Home_Win");
+    wire(button(s, "CoinsButton", win, "1000 coins (ad)"), gm, "ShowRewardedCoins");
     gm._win = win;
 
     GameObject& failed = panel(s, "FailPanel", canvas, false);
@@ -538,10 +569,24 @@ void build_story(Scene& s) {
     wire(button(s, "HomeButton", pause, "Home"), gm, "Home_Failed");
     gm._pause = pause;
 
-    // Offer panels and notices; their buttons come with the offers.
-    gm._openWorld = panel(s, "OpenWorldPanel", canvas, false);
-    gm._coinsPanel = panel(s, "CoinsPanel", canvas, false);
-    gm._modepanel = panel(s, "ModePanel", canvas, false);
+    // Offer panels (opened by the story's offer zones) and notices.
+    GameObject& open_world = panel(s, "OpenWorldPanel", canvas, false);
+    label(s, "Title", open_world, "Hunt in the open world?");
+    wire(button(s, "WatchButton", open_world, "Watch an ad"), gm, "mode_openword_rewarder");
+    wire(button(s, "CloseButton", open_world, "Close"), gm, "crossopenWorld");
+    gm._openWorld = open_world;
+    GameObject& coins_panel = panel(s, "CoinsPanel", canvas, false);
+    label(s, "Title", coins_panel, "A pile of 1000 coins");
+    wire(button(s, "WatchButton", coins_panel, "Watch an ad"), gm, "pilecoinsRewarded");
+    wire(button(s, "CloseButton", coins_panel, "Close"), gm, "crossCoinsPanel");
+    gm._coinsPanel = coins_panel;
+    GameObject& mode_panel = panel(s, "ModePanel", canvas, false);
+    wire(button(s, "CloseButton", mode_panel, "Close"), gm, "modepanel_off");
+    gm._modepanel = mode_panel;
+    GameObject& eat_button = panel(s, "EatButton", canvas, false);
+    eat_button.add_component<eng::Text>().text = "Eat";
+    wire(eat_button.add_component<eng::Button>(), *lv.meat, "function_button");
+    lv.meat->but = eat_button;
     gm._skipPanel = panel(s, "SkipPanel", canvas, false);
     gm._fadePanel = panel(s, "FadePanel", canvas, false);
     // The on-screen pointer towards the goal, taken away by the scripted endings.
@@ -553,6 +598,14 @@ void build_story(Scene& s) {
     GameObject& no_internet = panel(s, "NoInternet", canvas, false);
     label(s, "Message", no_internet, "No internet connection");
     gm._nointernet = no_internet;
+
+    // The props of the first two levels.
+    auto& props = s.create("Props", &managers).add_component<propsManagers>();
+    props.eatingPositions.emplace_back(child(*lv.roots[0], "EatingSpot"));
+    props.cheetahEating = child(*lv.roots[0], "EatingCheetah");
+    props.cheetahIdle = child(*lv.roots[1], "RestingCheetah");
+    if (auto* cub = child(*lv.roots[6], "Cub"))
+        cub->get_component<family7_child_controller>()->player = rig.player;
 
     // A try-on zone beside the first level's path, wearing the dusk coat.
     tryon_zone(s, *lv.roots[0], {-25, 0, 45}, gm.allMaterials[3], body, canvas, false);
@@ -571,6 +624,8 @@ void build_story(Scene& s) {
                       {"FailPanel", "Level failed", {}, true},
                       {"PausePanel", "Paused", {}, true},
                       {"NoInternet", "No internet"},
+                      {"OpenWorldPanel", "Open world", {}, true},
+                      {"CoinsPanel", "Coin pile", {}, true},
                   });
 
     cm.bg_sound = gm.bg_sound;

@@ -30,11 +30,12 @@ void place_like(const eng::Ref<eng::GameObject>& o, const eng::Ref<eng::GameObje
     o->transform().set_rotation(at->transform().rotation());
 }
 
-// Whether an ending may go on: another way of ending the level (the jungle hunt's prey, a
-// time-out) may have ended it while the ending played, and then it stops where it is.
+// Whether an ending may go on: once the win panel (another way of winning came first, as the
+// jungle hunt's prey may) or the fail panel is up, the ending stops where it is, so it never plays
+// over an end panel. A win it starts after another has begun is ignored by the manager.
 bool level_still_open() {
     auto gm = gamemanager_porani::instance;
-    return gm && !gm->level_ended();
+    return gm && !gm->level_closed();
 }
 
 void start_win(float delay) {
@@ -97,7 +98,7 @@ void final_trigger::on_trigger_enter(eng::Collider& other) {
 
 void final_trigger::level_8() {
     if (ending_started_ || !level_still_open()) {
-        eng::log::info("The level has already ended; the eating ending does not start.");
+        eng::log::info("The level is over; the eating ending does not start.");
         return;
     }
     ending_started_ = true;

@@ -297,6 +297,7 @@ eng::Routine gamemanager_porani::win(float time) {
     const int coins = add_coins(100);
     if (coinTextWinPanel) coinTextWinPanel->text = std::to_string(coins);
     show(_win, true);
+    win_shown_ = true;
     eng::Time::set_time_scale(0);
 }
 
@@ -396,6 +397,23 @@ const eng::MethodTable& gamemanager_porani::methods() const {
         {"Interstial_AD", &gamemanager_porani::Interstial_AD},
         {"AttackController", &gamemanager_porani::attack_binding},
         {"goat_cutscene", &gamemanager_porani::goat_cutscene},
+        {"OpenWorldPanel", &gamemanager_porani::OpenWorldPanel},
+        {"crossopenWorld", &gamemanager_porani::crossopenWorld},
+        {"mode_openword_rewarder", &gamemanager_porani::mode_openword_rewarder},
+        {"mode_openword", &gamemanager_porani::mode_openword},
+        {"CoinsPanelOn", &gamemanager_porani::CoinsPanelOn},
+        {"crossCoinsPanel", &gamemanager_porani::crossCoinsPanel},
+        {"pilecoinsRewarded", &gamemanager_porani::pilecoinsRewarded},
+        {"pilecoins", &gamemanager_porani::pilecoins},
+        {"EnableCoinCollider", &gamemanager_porani::EnableCoinCollider},
+        {"ShowRewardedCoins", &gamemanager_porani::ShowRewardedCoins},
+        {"coins_100", &gamemanager_porani::coins_100},
+        {"nointernetof", &gamemanager_porani::nointernetof},
+        {"CheckPointsParticlesON", &gamemanager_porani::CheckPointsParticlesON},
+        {"checkpointparticlesoff", &gamemanager_porani::checkpointparticlesoff},
+        {"Attack_Sounds", &gamemanager_porani::Attack_Sounds},
+        {"Tiger_Textures", &gamemanager_porani::Tiger_Textures},
+        {"modepanel_off", &gamemanager_porani::modepanel_off},
     });
     return t;
 }

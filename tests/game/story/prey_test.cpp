@@ -310,26 +310,51 @@ TEST_F(LevelEndTest, TheCaveEndingGoesOnUnderAPauseAndTheWinWaitsForTheGame) {
     EXPECT_EQ(eng::log::count("The level is already won; another win is ignored."), 0u);
 }
 
-// The eating ending starts only while the level is open: not after a win.
-TEST_F(LevelEndTest, TheEatingEndingNeverStartsOnceTheLevelHasEnded) {
+// The eating ending never plays over an end panel: it does not start once the win panel is up,
+// and one started while another win was on its way stops at the panel, its own win ignored.
+TEST_F(LevelEndTest, TheEatingEndingNeverRunsOverTheWinPanel) {
     final_trigger* goal = nullptr;
-    GameObject* eat = nullptr;
+    GameObject *eat = nullptr, *fade = nullptr;
     cast = [&](eng::Scene& s) {
         GameObject& g = s.create("Goal", levels[7]);
         goal = &g.add_component<final_trigger>();
         eat = hidden(s, "EatCutscene", levels[7]);
+        fade = hidden(s, "Fade", nullptr);
         goal->eat_cut_8 = eat;
+        goal->fadePanel = fade;
     };
     play(7);
     confirm_panels();
     frames(1);
     gm->Level_Win(0);
+    frames(kFramesPerSecond);
+    ASSERT_TRUE(winPanel->active_self());
     goal->level_8();
     frames(10 * kFramesPerSecond);
     EXPECT_FALSE(eat->active_self());
+    EXPECT_FALSE(fade->active_self());
     EXPECT_TRUE(player->active_self());
-    EXPECT_TRUE(
-        eng::log::contains("The level has already ended; the eating ending does not start."));
+    EXPECT_TRUE(eng::log::contains("The level is over; the eating ending does not start."));
+
+    // The prey's win (3.3 s to its panel) first, then the ending (0.8 s, 2 s, 3 s, then its win).
+    engine.prefs().set_int("Coins", 0);
+    eng::log::clear();
+    play(7);
+    confirm_panels();
+    frames(1);
+    gm->Level_Win(3);
+    goal->level_8();
+    frames(kFramesPerSecond);
+    EXPECT_TRUE(fade->active_self());
+    frames(2 * kFramesPerSecond);
+    EXPECT_TRUE(eat->active_self());
+    EXPECT_FALSE(player->active_self());
+    frames(kFramesPerSecond);
+    EXPECT_TRUE(winPanel->active_self());
+    eng::Time::set_time_scale(1);
+    frames(10 * kFramesPerSecond);
+    EXPECT_EQ(coins(), 100);
+    EXPECT_EQ(eng::log::count("The level is already won; another win is ignored."), 0u);
 }
 
 }  // namespace

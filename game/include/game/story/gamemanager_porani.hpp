@@ -132,8 +132,30 @@ class gamemanager_porani : public eng::Behaviour {
     void AttackController(bool check);
     void goat_cutscene();
 
-    // The level has shown its win sequence or its fail panel: nothing else ends it.
+    // Offers, the coat toggle and small effects.
+    void OpenWorldPanel();
+    void crossopenWorld();
+    void mode_openword_rewarder();
+    void mode_openword();
+    void CoinsPanelOn();
+    void crossCoinsPanel();
+    void pilecoinsRewarded();
+    void pilecoins();
+    void DisableCoinsCollider();
+    void EnableCoinCollider();
+    void ShowRewardedCoins();
+    void coins_100();
+    void nointernetof();
+    void CheckPointsParticlesON();
+    void checkpointparticlesoff();
+    void Attack_Sounds(eng::ClipRef sound);
+    void Tiger_Textures();
+    void modepanel_off();
+
+    // The level has begun its win sequence or shown its fail panel: nothing else wins it.
     bool level_ended() const { return win_started_ || failed_; }
+    // The win panel or the fail panel is up: the level is over on screen.
+    bool level_closed() const { return win_shown_ || failed_; }
 
     const eng::MethodTable& methods() const override;
 
@@ -147,8 +169,11 @@ class gamemanager_porani : public eng::Behaviour {
     void play_button_sound();
     void attack_binding(int pressed) { AttackController(pressed != 0); }
     eng::Routine got();
+    eng::Routine attacksound();
+    void no_internet_notice();
     // A level ends once: after the win has begun nothing fails it, after the fail panel no win
     // pays.
     bool win_started_ = false;
+    bool win_shown_ = false;
     bool failed_ = false;
 };
