@@ -8,6 +8,7 @@
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "game/coins.hpp"
+#include "game/openworld/Random_Runner_General.hpp"
 #include "game/show.hpp"
 #include "game/skins.hpp"
 #include "game/story/cutscenemanager_gamemanager.hpp"
@@ -208,6 +209,7 @@ void gamemanager_porani::AnimalForAttacks() {
     gather(horse_mover);
     gather(pig_controller);
     gather(rinocontroller);
+    gather(Random_Runner_General);
 }
 
 void gamemanager_porani::AttackController(bool check) {
@@ -218,6 +220,10 @@ void gamemanager_porani::AttackController(bool check) {
     strike(horse_mover, check);
     strike(pig_controller, check);
     strike(rinocontroller, check);
+    // The wanderers take the blow on a press and on a release alike, each by its own gate, when
+    // their own flag is on (a parent hidden or not).
+    for (const auto& wanderer : Random_Runner_General)
+        if (wanderer && wanderer->game_object().active_self()) wanderer->DamageApply();
 }
 
 void gamemanager_porani::goat_cutscene() {

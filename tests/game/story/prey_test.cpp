@@ -11,6 +11,7 @@
 #include "engine/physics.hpp"
 #include "engine/time.hpp"
 #include "engine/ui.hpp"
+#include "game/openworld/Random_Runner_General.hpp"
 #include "game/story/final_trigger.hpp"
 #include "game/story/rinocontroller.hpp"
 #include "game/story/story_prey.hpp"
@@ -446,6 +447,45 @@ TEST_F(KillTest, CattleTurnOnANearPlayerAndCalmDownFarOff) {
         frames(1);
         EXPECT_FALSE(animator->get_bool("attack")) << c.name;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The attack button reaches the story's wanderers whose own flag is on, an object above them hidden
+// or not, on a release as on a press; each wanderer's own gate decides.
+TEST_F(LevelEndTest, TheAttackReachesWanderersWhoseOwnFlagIsOn) {
+    GameObject* herd = nullptr;
+    std::array<Random_Runner_General*, 2> wanderers{};
+    std::array<eng::Slider*, 2> health{};
+    cast = [&](eng::Scene& s) {
+        player->add_component<eng::Animator>().set_integer("Mode", 1001);
+        herd = &s.create("Herd");
+        for (int i = 0; i < 2; ++i) {
+            GameObject& o = s.create("Warthog" + std::to_string(i), herd);
+            o.add_component<eng::Animator>();
+            wanderers[i] = &o.add_component<Random_Runner_General>();
+            wanderers[i]->familyScene = true;
+            wanderers[i]->damageRange = 5;
+            wanderers[i]->damage = 10;
+            health[i] = &s.create("Health", &o).add_component<eng::Slider>();
+            health[i]->max_value = 100;
+            health[i]->set_value(100);
+            wanderers[i]->health = health[i];
+        }
+    };
+    play(7);
+    ASSERT_EQ(gm->Random_Runner_General.size(), 2u);
+    herd->set_active(false);
+    wanderers[1]->game_object().set_active(false);
+    for (auto* w : wanderers) {
+        w->player = player;
+        w->dis = 1;
+    }
+    gm->AttackController(false);
+    EXPECT_EQ(health[0]->value(), 90);
+    EXPECT_EQ(health[1]->value(), 100);
 }
 
 }  // namespace

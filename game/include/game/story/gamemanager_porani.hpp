@@ -19,6 +19,7 @@ class cattle_controller_2;
 class horse_mover;
 class pig_controller;
 class rinocontroller;
+class Random_Runner_General;
 
 class gamemanager_porani : public eng::Behaviour {
   public:
@@ -28,8 +29,7 @@ class gamemanager_porani : public eng::Behaviour {
 
     eng::Ref<Ads_Manager> mediation;
     eng::Ref<eng::GameObject> _nointernet;
-    // The animals the attack button reaches, gathered by AnimalForAttacks. The story scene's
-    // wanderers join them once the wandering animal exists.
+    // The animals the attack button reaches, gathered by AnimalForAttacks.
     std::vector<eng::Ref<::sheep_controller_3>> sheep_controller_3;
     std::vector<eng::Ref<::sheep_controller_8>> sheep_controller_8;
     std::vector<eng::Ref<::cattle_controller>> cattle_controller;
@@ -37,6 +37,7 @@ class gamemanager_porani : public eng::Behaviour {
     std::vector<eng::Ref<::horse_mover>> horse_mover;
     std::vector<eng::Ref<::pig_controller>> pig_controller;
     std::vector<eng::Ref<::rinocontroller>> rinocontroller;
+    std::vector<eng::Ref<::Random_Runner_General>> Random_Runner_General;
     bool level3 = false;
     bool level6 = false;
     bool time = false;
