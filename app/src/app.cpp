@@ -300,7 +300,7 @@ int run_main(const std::vector<std::string>& args, std::ostream& out, std::ostre
                     << "; use --no-save to play without saving\n";
             return kExitBadInput;
         }
-        eng::remove_leftover_temporaries(data_dir / eng::Preferences::kFileName);
+        eng::remove_leftover_temporaries(data_dir);
     }
 
     LogToStream log_guard(err, o.verbose);

@@ -214,13 +214,16 @@ std::optional<std::string> write_file_atomically(const fs::path& file, std::stri
     return std::nullopt;
 }
 
-void remove_leftover_temporaries(const fs::path& file) {
-    const fs::path folder = file.has_parent_path() ? file.parent_path() : fs::path(".");
-    const std::string prefix = file.filename().string() + std::string(kTemporaryMark);
+void remove_leftover_temporaries(const fs::path& folder) {
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (name.size() == prefix.size() + 6 && name.rfind(prefix, 0) == 0) {
+        const std::size_t mark = name.size() >= kTemporaryMark.size() + 6
+                                     ? name.size() - kTemporaryMark.size() - 6
+                                     : std::string::npos;
+        if (mark != std::string::npos && mark > 0 &&
+            name.compare(mark, kTemporaryMark.size(), kTemporaryMark) == 0 &&
+            it->is_regular_file(ec)) {
             std::error_code ignored;
             fs::remove(it->path(), ignored);
         }

@@ -148,10 +148,13 @@ TEST(FilesTest, AtomicWritesLeaveNoTemporaryAndLeftoversAreSwept) {
     EXPECT_EQ(entries, 1);
 
     write_file(dir / "f.json.tmp-a1B2c3", "left by a killed writer");
-    write_file(dir / "other.json.tmp-a1B2c3", "someone else's");
-    eng::remove_leftover_temporaries(file);
+    write_file(dir / "remote.json.tmp-Zz9yX8", "left by another");
+    write_file(dir / "notes.tmp-short", "not one of ours");
+    eng::remove_leftover_temporaries(dir.path());
     EXPECT_FALSE(fs::exists(dir / "f.json.tmp-a1B2c3"));
-    EXPECT_TRUE(fs::exists(dir / "other.json.tmp-a1B2c3"));
+    EXPECT_FALSE(fs::exists(dir / "remote.json.tmp-Zz9yX8"));
+    EXPECT_TRUE(fs::exists(dir / "notes.tmp-short"));
+    fs::remove(dir / "notes.tmp-short");
 
     // A folder in the way fails with the reason and leaves nothing behind.
     fs::create_directory(dir / "blocked");
@@ -161,7 +164,7 @@ TEST(FilesTest, AtomicWritesLeaveNoTemporaryAndLeftoversAreSwept) {
     EXPECT_NE(why->find("cannot replace the file"), std::string::npos) << *why;
     entries = 0;
     for ([[maybe_unused]] auto& e : fs::directory_iterator(dir.path())) ++entries;
-    EXPECT_EQ(entries, 3);
+    EXPECT_EQ(entries, 2);  // f.json and the folder
 }
 
 // Two processes writing one file at full speed while a third reads it: with a temporary name of

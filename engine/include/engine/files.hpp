@@ -60,9 +60,9 @@ std::string json_type_name(const nlohmann::json& value);
 std::optional<std::string> write_file_atomically(const std::filesystem::path& file,
                                                  std::string_view data, mode_t mode = 0644);
 
-// Removes temporary files a killed writer left beside `file`. Only the holder of the data folder's
-// lock calls it, as nobody else writes there.
-void remove_leftover_temporaries(const std::filesystem::path& file);
+// Removes the temporary files ("NAME.tmp-XXXXXX") that killed writers left in `folder`. Only the
+// holder of the folder's lock calls it, as nobody else writes there.
+void remove_leftover_temporaries(const std::filesystem::path& folder);
 
 // Renames a damaged `file` to the first free "<name>.damaged-N", so an earlier damaged copy is
 // never overwritten. Returns the new path, or nothing when the rename failed.
