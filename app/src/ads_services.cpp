@@ -79,10 +79,14 @@ void install(eng::Engine& engine, const RunContext& context) {
     if (context.unattended) direct.auto_finish_seconds = kUnattendedAdSeconds;
     engine.add_module<svc::DirectAdsSdk>(std::make_unique<svc::SimulatedDirectAds>(engine, direct));
 
+    // Under --no-save the reports go nowhere: the data folder is left as it was found.
+    auto report_file = [&](const char* name) {
+        return context.saves ? context.data_dir / name : std::filesystem::path();
+    };
     engine.add_module<svc::Analytics>(
-        std::make_unique<svc::FileAnalytics>(context.data_dir / "analytics.jsonl"));
+        std::make_unique<svc::FileAnalytics>(report_file("analytics.jsonl")));
     engine.add_module<svc::Attribution>(
-        std::make_unique<svc::FileAttribution>(context.data_dir / "attribution.jsonl"));
+        std::make_unique<svc::FileAttribution>(report_file("attribution.jsonl")));
 
     svc::RemoteConfigSettings remote;
     remote.cache_file = context.data_dir / "remote_config.json";

@@ -8,7 +8,7 @@ namespace svc {
 
 void JsonLinesFile::append(const std::string& line) {
     std::lock_guard lock(mutex_);
-    if (failed_) return;
+    if (failed_ || file_.empty()) return;  // no file: a run that writes nothing (--no-save)
     if (!out_.is_open()) out_.open(file_, std::ios::out | std::ios::app | std::ios::binary);
     if (out_.is_open()) {
         out_ << line << '\n';

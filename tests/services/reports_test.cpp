@@ -54,6 +54,14 @@ TEST(ReportFilesTest, AFileThatCannotBeWrittenIsReportedOnceAndTheGameGoesOn) {
     EXPECT_EQ(warnings, 1);
 }
 
+TEST(ReportFilesTest, WithoutAFileReportsAreTakenQuietly) {
+    // How a run that must not write its data folder (--no-save) is given its reports.
+    eng::log::clear();
+    svc::FileAnalytics analytics{std::filesystem::path()};
+    analytics.log_event("ad_impression", {{"value", 1.0}});
+    EXPECT_TRUE(eng::log::history().empty());
+}
+
 TEST(DirectAdsSettingsTest, ReadsEveryKeyAndNamesTheOneThatIsWrong) {
     auto s = svc::DirectAdsSettings::from_json(nlohmann::json::parse(R"({
         "init_seconds": 0.5, "seed": 9, "auto_finish_seconds": 3,

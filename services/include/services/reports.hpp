@@ -50,6 +50,7 @@ class Attribution : public eng::EngineModule {
 // cannot be written is reported once and the lines are dropped: reports never stop the game.
 class JsonLinesFile {
   public:
+    // An empty `file` takes every line and writes none.
     explicit JsonLinesFile(std::filesystem::path file) : file_(std::move(file)) {}
     void append(const std::string& line);
     const std::filesystem::path& path() const { return file_; }
