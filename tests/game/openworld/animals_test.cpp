@@ -598,3 +598,41 @@ TEST_F(AnimalTest, WandererTakesANewPointOnlyWithinHalfAUnitOfItsOwn) {
         EXPECT_EQ(w->runawayDestination, c.new_point ? w->transform().position() : point);
     }
 }
+
+TEST_F(AnimalTest, AttackerLeftWithTwoOrLessIsSentBackFiveUnitsBehindItself) {
+    struct Case {
+        float health_before;  // the hit takes 10
+        bool backs_off;
+    };
+    for (Case c : {Case{12, true}, Case{12.5f, false}, Case{5, true}}) {
+        SCOPED_TRACE(c.health_before);
+        player_at = {20, 0, 22};
+        Attacker_general* a = nullptr;
+        eng::NavMeshAgent* agent = nullptr;
+        Player_movement_controller_open* attack = nullptr;
+        populate = [&](Scene& s, World& w) {
+            auto& ground = s.create("Ground");
+            ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+                eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
+            ground.add_component<eng::TerrainCollider>();
+            a = &hunted<Attacker_general>(s, *w.animals, "Hyena", {20, 0, 20});
+            a->damage = 10;
+            a->damageRangeenemy = 5;
+            a->attackRadius = 0;
+            agent = &a->game_object().add_component<eng::NavMeshAgent>();
+            attack = &w.player->add_component<Player_movement_controller_open>();
+            attack->animator = w.player_animator;
+        };
+        start();
+        a->transform().set_rotation(eng::Quat(1, 0, 0, 0));  // facing +z: behind it lies -z
+        a->health->set_value(c.health_before);
+        attack_mode(true);
+        attack->Attack(true);
+        EXPECT_EQ(agent->has_path(), c.backs_off);
+        EXPECT_EQ(agent->update_rotation, !c.backs_off);
+        if (c.backs_off) {
+            EXPECT_NEAR(agent->destination().x, 20, 0.1f);
+            EXPECT_NEAR(agent->destination().z, 15, 0.1f);
+        }
+    }
+}
