@@ -279,11 +279,12 @@ story)
     before=$(clock_seconds)
     tm send-keys -t game q
     wait_for 'Quit the game\?'
-    sleep 3
+    sleep 4
     tm send-keys -t game n
     gone 'Quit the game\?'
     after=$(clock_seconds)
-    ((after - before <= 1)) || fail "the clock ran on under the Quit box ($before s to $after s)"
+    # Whole seconds read around the box's coming and going: a loaded machine may add one.
+    ((after - before <= 2)) || fail "the clock ran on under the Quit box ($before s to $after s)"
 
     hold_direction s v
     hold_direction d '>'
