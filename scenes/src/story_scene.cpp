@@ -19,6 +19,7 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/openworld/offer_zones.hpp"
 #include "game/story/Checkpoints.hpp"
 #include "game/story/agecutscene_sound.hpp"
 #include "game/story/cutsceneHandler.hpp"
@@ -412,7 +413,18 @@ void build_story(Scene& s) {
     // Warthogs wander the hunting level's plain; the story's attack button reaches them too.
     story_wanderers(s, s.create("Wanderers"),
                     {{7 * kLevelSpacing - 30, 0.5f, 80}, {7 * kLevelSpacing + 25, 0.5f, 120}});
-    s.create("Zones");
+    // Beside the first level's start, off its way to the goal: the open world's switch and a coin
+    // pile, whose offers the story manager makes.
+    GameObject& zones = s.create("Zones");
+    for (auto [name, x] : {std::pair{"ModeZone", -30.0f}, std::pair{"CoinPile", 30.0f}}) {
+        GameObject& zone = at(s, name, zones, {x, 1, 0});
+        trigger_box(zone, {5, 4, 5});
+        zone.add_component<svc::MinimapMarker>().icon = "offer";
+        if (x < 0)
+            zone.add_component<ModeCollider>().familyScene = true;
+        else
+            zone.add_component<pileofcoins>().familyScene = true;
+    }
 
     // Sounds. The background sound and the attack sound play while their objects are shown.
     eng::AudioSource& bg = sound(s, "BgSound", nullptr, "savanna_theme", 90);
