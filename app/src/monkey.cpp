@@ -1,6 +1,7 @@
 #include "app/monkey.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <ostream>
 
 #include "app/ad_driver.hpp"
@@ -111,10 +112,26 @@ void Monkey::choose(eng::Engine& engine) {
 
 int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double seconds, int fps,
                std::uint64_t seed, bool verbose, std::ostream& err) {
-    auto frames_left = static_cast<std::uint64_t>(std::ceil(seconds * fps - 1e-9));
+    const auto frames_total = static_cast<std::uint64_t>(std::ceil(seconds * fps - 1e-9));
+    std::uint64_t frames_left = frames_total;
+    std::uint64_t games = 0;
     Monkey monkey(seed, verbose);
+    // The soak adds these up over its seeds, so every way out of the play says them once.
+    auto report = [&](int code) {
+        const double played = static_cast<double>(frames_total - frames_left) / fps;
+        char line[200];
+        std::snprintf(line, sizeof line,
+                      "cheetah: random play with seed %llu: %llu inputs over %.1f s of play in %llu "
+                      "game%s\n",
+                      static_cast<unsigned long long>(seed),
+                      static_cast<unsigned long long>(monkey.actions()), played,
+                      static_cast<unsigned long long>(games), games == 1 ? "" : "s");
+        err << line;
+        return code;
+    };
     for (;;) {
         std::unique_ptr<eng::Engine> engine = make();
+        ++games;
         start_game(*engine);
         FrameLoop loop(*engine, 1.0 / fps, std::nullopt);
         FrameStatus s = FrameStatus::Ran;
@@ -125,11 +142,12 @@ int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double
         }
         if (s == FrameStatus::Broken) {
             err << "cheetah: random play with seed " << seed << ": " << loop.problem() << '\n';
-            return kExitInternalCheck;
+            return report(kExitInternalCheck);
         }
-        if (s == FrameStatus::Stopped) return save_at_exit(*engine, 128 + stop_signal(), err);
-        if (const int code = save_at_exit(*engine, kExitOk, err); code != kExitOk) return code;
-        if (frames_left == 0) return kExitOk;
+        if (s == FrameStatus::Stopped) return report(save_at_exit(*engine, 128 + stop_signal(), err));
+        if (const int code = save_at_exit(*engine, kExitOk, err); code != kExitOk)
+            return report(code);
+        if (frames_left == 0) return report(kExitOk);
         eng::log::info("The game quit; the monkey starts it again");
         monkey.reset();
     }

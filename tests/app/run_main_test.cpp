@@ -152,13 +152,23 @@ TEST_F(RunMainTest, TheMonkeyStartsAQuitGameAgainAndReportsABrokenOne) {
     };
     EXPECT_EQ(app::run_monkey(make, 10, 64, 1, false, err), 0);
     EXPECT_GT(built, 3);
+    // One line at the end counts the inputs, the play time and the games started.
+    const std::string summary = err.str();
+    EXPECT_EQ(std::count(summary.begin(), summary.end(), '\n'), 1) << summary;
+    EXPECT_EQ(summary.rfind("cheetah: random play with seed 1: ", 0), 0u) << summary;
+    EXPECT_NE(summary.find(" inputs over 10.0 s of play in " + std::to_string(built) + " games\n"),
+              std::string::npos)
+        << summary;
+    EXPECT_EQ(summary.find(": 0 inputs"), std::string::npos) << summary;
+    err.str("");
     EXPECT_TRUE(eng::log::contains("The game quit; the monkey starts it again"));
 
     armed = true;
     EXPECT_EQ(app::run_monkey(make, 10, 64, 1, false, err), 3);
     EXPECT_EQ(err.str(),
               "cheetah: random play with seed 1: internal check failed at frame 1: an exception "
-              "escaped the frame: boom\n");
+              "escaped the frame: boom\n"
+              "cheetah: random play with seed 1: 1 inputs over 0.0 s of play in 1 game\n");
 }
 
 TEST_F(RunMainTest, ASaveThatStillFailsAtExitIsOneLineAndNotSuccess) {

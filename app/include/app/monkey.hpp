@@ -48,7 +48,9 @@ class Monkey {
 
 // A whole random play of `seconds` at `fps`: `make` builds the game's engine, ready for
 // start_game(). A game the monkey quits is started again, as a player would, until the time is
-// up. Returns an ExitCode (3 with the seed and the broken check on `err`) or 128 + signal.
+// up. Returns an ExitCode (3 with the seed and the broken check on `err`) or 128 + signal. However
+// it ends, its last line on `err` is "cheetah: random play with seed N: I inputs over S s of play
+// in G games" (S in game-clock real time).
 int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double seconds, int fps,
                std::uint64_t seed, bool verbose, std::ostream& err);
 
