@@ -193,6 +193,10 @@ int run_script(eng::Engine& engine, const Script& script, const Options& o, std:
     frontend.reset();
     out << dumped.str();
     if (!r.message.empty()) err << r.message << '\n';
+    // What the speed figures add up: the play a script covered, in game-clock real time.
+    if (o.verbose)
+        err << "cheetah: the script played " << engine.frame_count() << " frames, "
+            << engine.unscaled_time() << " s\n";
     return r.exit_code;
 }
 

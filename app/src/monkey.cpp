@@ -120,12 +120,13 @@ int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double
     auto report = [&](int code) {
         const double played = static_cast<double>(frames_total - frames_left) / fps;
         char line[200];
-        std::snprintf(line, sizeof line,
-                      "cheetah: random play with seed %llu: %llu inputs over %.1f s of play in %llu "
-                      "game%s\n",
-                      static_cast<unsigned long long>(seed),
-                      static_cast<unsigned long long>(monkey.actions()), played,
-                      static_cast<unsigned long long>(games), games == 1 ? "" : "s");
+        std::snprintf(
+            line, sizeof line,
+            "cheetah: random play with seed %llu: %llu inputs over %.1f s of play in %llu "
+            "game%s\n",
+            static_cast<unsigned long long>(seed),
+            static_cast<unsigned long long>(monkey.actions()), played,
+            static_cast<unsigned long long>(games), games == 1 ? "" : "s");
         err << line;
         return code;
     };
@@ -144,7 +145,8 @@ int run_monkey(const std::function<std::unique_ptr<eng::Engine>()>& make, double
             err << "cheetah: random play with seed " << seed << ": " << loop.problem() << '\n';
             return report(kExitInternalCheck);
         }
-        if (s == FrameStatus::Stopped) return report(save_at_exit(*engine, 128 + stop_signal(), err));
+        if (s == FrameStatus::Stopped)
+            return report(save_at_exit(*engine, 128 + stop_signal(), err));
         if (const int code = save_at_exit(*engine, kExitOk, err); code != kExitOk)
             return report(code);
         if (frames_left == 0) return report(kExitOk);

@@ -212,3 +212,17 @@ TEST_F(RunMainTest, WithoutSavingTheDataFolderIsLeftAsItWas) {
     for (auto& e : std::filesystem::directory_iterator(dir / "data"))
         EXPECT_EQ(e.path().filename(), "prefs.json");
 }
+
+TEST_F(RunMainTest, AVerboseScriptRunEndsWithThePlayItCovered) {
+    std::string script = file("s.script", "frames 3\nwait 1\n");
+    EXPECT_EQ(
+        run({"--headless", "--verbose", "--fps", "50", "--data-dir", data(), "--script", script}),
+        0)
+        << err.str();
+    const std::string said = err.str();
+    EXPECT_NE(said.find("cheetah: the script played 53 frames, 1.06 s\n"), std::string::npos)
+        << said;
+    // Without --verbose the run says nothing of it.
+    EXPECT_EQ(run({"--headless", "--data-dir", data(), "--script", script}), 0);
+    EXPECT_EQ(err.str(), "");
+}
