@@ -29,9 +29,7 @@ Manager* manager_of(const eng::Behaviour& zone, bool& warned) {
 void ModeCollider::on_trigger_enter(eng::Collider& other) {
     if (!is_player(other)) return;
     if (familyScene) {
-        // The story manager's panel; looked up by name, as its offers may not be in every build.
-        if (auto* gm = manager_of<gamemanager_porani>(*this, warned_))
-            gm->call_method("OpenWorldPanel");
+        if (auto* gm = manager_of<gamemanager_porani>(*this, warned_)) gm->OpenWorldPanel();
         return;
     }
     if (auto* gm = manager_of<Gamemanager_open>(*this, warned_)) gm->ModePanelON();
@@ -41,7 +39,7 @@ void pileofcoins::on_trigger_enter(eng::Collider& other) {
     if (!is_player(other)) return;
     if (familyScene) {
         if (auto* gm = manager_of<gamemanager_porani>(*this, warned_)) {
-            gm->call_method("CoinsPanelOn");
+            gm->CoinsPanelOn();
             gm->CoinsCollider = &game_object();
         }
         return;
