@@ -5,6 +5,8 @@
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/rendering.hpp"
+#include "game/ads/AdDisplay.hpp"
+#include "game/ads/RewardedVideoAdz.hpp"
 #include "game/menu/Loading.hpp"
 #include "game/menu/freecash.hpp"
 #include "game/menu/main_manager.hpp"
@@ -177,6 +179,7 @@ void build_menu(eng::Scene& s) {
     // Panels later in the list draw over earlier ones: the loading panel covers the mode panel,
     // the exit, rate-us and no-internet panels cover everything.
     eng::GameObject& main_panel = panel(s, "_main", canvas, true);
+    main_panel.add_component<BannerAdz>();
     label(s, "Title", main_panel, "Cheetah Family");
     wire(button(s, "PlayButton", main_panel, "Play"), mgr, "modeselection");
     wire(button(s, "CharacterButton", main_panel, "Cheetahs"), mgr, "player_Selection");
@@ -206,6 +209,10 @@ void build_menu(eng::Scene& s) {
     eng::GameObject& levels = panel(s, "_level", canvas, false);
     label(s, "Title", levels, "Choose a level");
     level_buttons(s, levels, mgr);
+    eng::Button& unlock = button(s, "NextLevelButton", levels, "Next level (watch an ad)");
+    auto& unlock_offer = unlock.game_object().add_component<RewardedVideoAdz>();
+    unlock_offer.RewardType = "Level";
+    wire(unlock, unlock_offer, "ShowRewarded");
     wire(button(s, "BackButton", levels, "Back"), mgr, "Back", panel_arg(modes));
 
     eng::GameObject& characters = panel(s, "_playerSelection", canvas, false);
@@ -221,6 +228,7 @@ void build_menu(eng::Scene& s) {
 
     eng::GameObject& exit = panel(s, "_exit", canvas, false);
     label(s, "Message", exit, "Do you really want to leave?");
+    exit.add_component<ShowMediumRectangle>();
     wire(button(s, "YesButton", exit, "Yes"), mgr, "yes");
     wire(button(s, "NoButton", exit, "No"), mgr, "no");
 

@@ -15,6 +15,8 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/ads/AdDisplay.hpp"
+#include "game/ads/AdTimer.hpp"
 #include "game/openworld/Attack_controller_Particles_Character.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "game/openworld/Player_movement_controller_open.hpp"
@@ -257,6 +259,7 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
 
     // HUD
     eng::GameObject& hud = s.create("HUD", &canvas);
+    hud.add_component<BannerAdzgameplay>();
     image(s, "CoinIcon", hud, "coin");
     gm.coinText = &label(s, "CoinText", hud, "0");
     gm.playerHealth = &meter(s, "Health", hud);
@@ -313,6 +316,9 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
     button(s, "RestartButton", paused, "Restart", gm, {"Restart"});
     button(s, "HomeButton", paused, "Home", gm, {"Home"});
     gm._pausedPanel = &paused;
+    paused.add_component<ShowMediumRectangle>();
+    // An interstitial every "ingameadTime" seconds of play.
+    s.create("AdTimer").add_component<AdTimer>();
 
     offer_panels(s, gm, canvas);
 

@@ -19,6 +19,8 @@
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
 #include "engine/ui.hpp"
+#include "game/ads/AdDisplay.hpp"
+#include "game/ads/RewardedVideoAdz.hpp"
 #include "game/openworld/offer_zones.hpp"
 #include "game/story/Checkpoints.hpp"
 #include "game/story/agecutscene_sound.hpp"
@@ -475,6 +477,7 @@ void build_story(Scene& s) {
 
     // HUD, hidden until the intro is skipped.
     GameObject& hud = panel(s, "GamePlay", canvas, false);
+    hud.add_component<BannerAdzgameplay>();
     gm._gamePlay = hud;
     gm.coinText = label(s, "Coins", hud, "0");
     gm.timetext = label(s, "Clock", hud, "00:00");
@@ -550,6 +553,10 @@ void build_story(Scene& s) {
     skip.add_component<eng::Text>().text = "Skip";
     auto& skip_button = skip.add_component<eng::Button>();
     wire(skip_button, skip.add_component<cutsceneHandler>(), "Cutscene_Skip");
+    eng::Button& ad_skip = button(s, "AdSkipButton", skip, "Skip with an ad");
+    auto& skip_offer = ad_skip.game_object().add_component<RewardedVideoAdz>();
+    skip_offer.RewardType = "Skip";
+    wire(ad_skip, skip_offer, "ShowRewarded");
     GameObject& countdown = panel(s, "Countdown", canvas, false);
     countdown.add_component<eng::Image>();
     countdown.add_component<eng::AudioSource>();
@@ -573,6 +580,8 @@ void build_story(Scene& s) {
     wire(button(s, "RestartButton", failed, "Restart"), gm, "Restart");
     wire(button(s, "HomeButton", failed, "Home"), gm, "Home_Failed");
     gm._failed = failed;
+    failed.add_component<ShowMediumRectangle>();
+    failed.add_component<Show_Admob_InterstitialAd>();
 
     GameObject& pause = panel(s, "PausePanel", canvas, false);
     label(s, "Title", pause, "Paused");
@@ -580,6 +589,7 @@ void build_story(Scene& s) {
     wire(button(s, "RestartButton", pause, "Restart"), gm, "Restart");
     wire(button(s, "HomeButton", pause, "Home"), gm, "Home_Failed");
     gm._pause = pause;
+    pause.add_component<ShowMediumRectangle>();
 
     // Offer panels (opened by the story's offer zones) and notices.
     GameObject& open_world = panel(s, "OpenWorldPanel", canvas, false);

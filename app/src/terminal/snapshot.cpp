@@ -14,6 +14,7 @@
 #include "engine/rendering.hpp"
 #include "game/story/gamemanager_porani.hpp"
 #include "game/story/texttyper.hpp"
+#include "services/direct_ads.hpp"
 #include "services/mediation.hpp"
 #include "services/minimap.hpp"
 
@@ -477,6 +478,11 @@ Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
         if (auto shown = sdk->shown_ad())
             s.ad = ShownAd{ad_kind(shown->format), shown->network_name, shown->rewarded()};
     }
+    if (!s.ad)
+        if (auto* direct = engine.module<svc::DirectAdsSdk>())
+            if (auto shown = direct->shown_ad())
+                s.ad = ShownAd{shown->app_open ? "App-open ad" : "Interstitial ad",
+                               "the direct network", false};
     if (!s.ad)
         if (auto* driver = ad_driver(engine); driver && driver->ad_shown())
             s.ad = ShownAd{"Full-screen ad", "", false};

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/ad_driver.hpp"
+#include "app/terminal/ad_views.hpp"
 #include "app/terminal/gui_pass.hpp"
 #include "engine/input.hpp"
 #include "scenes/scenes.hpp"
@@ -728,6 +729,7 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     engine.draw_gui(gui);
     draw_immediate(grid_, gui, engine.device().screen_width(), engine.device().screen_height());
 
+    draw_ad_views(grid_, read_ad_views(engine), main);
     if (s.ad) draw_ad(*s.ad, main);
     draw_help(s);
     if (confirm_quit_)

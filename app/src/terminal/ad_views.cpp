@@ -1,0 +1,112 @@
+#include "app/terminal/ad_views.hpp"
+
+#include <algorithm>
+
+#include "services/direct_ads.hpp"
+#include "services/mediation.hpp"
+
+namespace app::term {
+namespace {
+
+// Column and row of the mediation SDK's nine places.
+void place(svc::AdViewPosition p, AdView& v) {
+    using P = svc::AdViewPosition;
+    switch (p) {
+        case P::TopLeft:
+            v.column = 0, v.row = 0;
+            break;
+        case P::TopCenter:
+            v.column = 1, v.row = 0;
+            break;
+        case P::TopRight:
+            v.column = 2, v.row = 0;
+            break;
+        case P::Centered:
+            v.column = 1, v.row = 1;
+            break;
+        case P::CenterLeft:
+            v.column = 0, v.row = 1;
+            break;
+        case P::CenterRight:
+            v.column = 2, v.row = 1;
+            break;
+        case P::BottomLeft:
+            v.column = 0, v.row = 2;
+            break;
+        case P::BottomCenter:
+            v.column = 1, v.row = 2;
+            break;
+        case P::BottomRight:
+            v.column = 2, v.row = 2;
+            break;
+    }
+}
+
+void place(svc::DirectBannerPosition p, AdView& v) {
+    using P = svc::DirectBannerPosition;
+    switch (p) {
+        case P::Top:
+            v.column = 1, v.row = 0;
+            break;
+        case P::Bottom:
+            v.column = 1, v.row = 2;
+            break;
+        case P::TopLeft:
+            v.column = 0, v.row = 0;
+            break;
+        case P::TopRight:
+            v.column = 2, v.row = 0;
+            break;
+        case P::BottomLeft:
+            v.column = 0, v.row = 2;
+            break;
+        case P::BottomRight:
+            v.column = 2, v.row = 2;
+            break;
+        case P::Center:
+            v.column = 1, v.row = 1;
+            break;
+    }
+}
+
+constexpr Style kAdFrame{Color::Yellow, true};
+constexpr Style kAdText{Color::Yellow};
+
+}  // namespace
+
+std::vector<AdView> read_ad_views(eng::Engine& engine) {
+    std::vector<AdView> out;
+    if (auto* sdk = engine.module<svc::MediationSdk>())
+        for (const auto& shown : sdk->ad_views_on_screen()) {
+            AdView v;
+            v.medium = shown.format == svc::AdFormat::MRec;
+            place(shown.position, v);
+            out.push_back(v);
+        }
+    if (auto* direct = engine.module<svc::DirectAdsSdk>())
+        for (const auto& shown : direct->banners_on_screen()) {
+            AdView v;
+            v.direct = true;
+            place(shown.position, v);
+            out.push_back(v);
+        }
+    return out;
+}
+
+void draw_ad_views(Grid& grid, const std::vector<AdView>& views, Rect area) {
+    for (const AdView& v : views) {
+        const int w = std::min(area.w, v.medium ? 26 : 36);
+        const int h = std::min(area.h, v.medium ? 7 : 3);
+        if (w < 4 || h < 3) continue;
+        const int x = area.x + (v.column == 0 ? 0 : v.column == 1 ? (area.w - w) / 2 : area.w - w);
+        const int y = area.y + (v.row == 0 ? 0 : v.row == 1 ? (area.h - h) / 2 : area.h - h);
+        const Rect r{x, y, w, h};
+        grid.frame(r, "Ad", kAdFrame);
+        std::string what = v.medium ? "Medium rectangle ad" : "Banner ad";
+        if (v.direct) what += " (direct)";
+        grid.text(r.x + 2, r.y + 1, what, kAdText, r.w - 4);
+        if (v.medium && h >= 5) grid.text(r.x + 2, r.y + 3, "300 x 250", kAdText, r.w - 4);
+    }
+}
+
+}  // namespace app::term
