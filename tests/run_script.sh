@@ -9,7 +9,9 @@ script=$2
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 settings=("${script%.script}.settings.json")
-if [ -f "${settings[0]}" ]; then settings=(--settings "${settings[0]}"); else settings=(); fi
+# A script without its own settings plays with the ads switched off, as it was written for.
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [ -f "${settings[0]}" ]; then settings=(--settings "${settings[0]}"); else settings=(--settings "$here/settings/ads-off.json"); fi
 # Options next to the script (same name, .args), one word a line: a run at another frame rate, say.
 args=()
 if [ -f "${script%.script}.args" ]; then mapfile -t args < "${script%.script}.args"; fi

@@ -58,6 +58,16 @@ class AdsDriver final : public AdDriver {
     eng::Engine& engine_;
 };
 
+// What the game's live remote configuration serves: the ads on (one banner, the medium rectangle,
+// interstitials of both networks, app-open ads) and an open-world interstitial once a minute of
+// play. A settings file that gives the server's "values" or "values_file" replaces them.
+nlohmann::json shipped_remote_values() {
+    return {{"adInitialization", true}, {"bannerad", true},          {"bannerad2", false},
+            {"mediumbanner", true},     {"adaptiveBanner", false},   {"interstitialad", true},
+            {"admobinterstitial", true}, {"appopenad", true},        {"admobappopenadd", false},
+            {"doubleAppopen", false},   {"isappopenClose", false},   {"ingameadTime", 60}};
+}
+
 svc::SimulatedMediationSdk* simulated_sdk(eng::Engine& e) {
     return dynamic_cast<svc::SimulatedMediationSdk*>(e.module<svc::MediationSdk>());
 }
@@ -90,6 +100,7 @@ void install(eng::Engine& engine, const RunContext& context) {
 
     svc::RemoteConfigSettings remote;
     remote.cache_file = context.data_dir / "remote_config.json";
+    remote.values = shipped_remote_values();
     remote.cache_writable = context.saves;
     engine.add_module<svc::RemoteConfig>(
         std::make_unique<svc::SimulatedRemoteConfig>(engine, remote));
@@ -126,6 +137,8 @@ void apply_remote_config(const nlohmann::json& section, eng::Engine& engine) {
     svc::RemoteConfigSettings s = svc::RemoteConfigSettings::from_json(section);
     s.cache_file = remote->settings().cache_file;
     s.cache_writable = remote->settings().cache_writable;
+    if (!section.contains("values") && !section.contains("values_file"))
+        s.values = remote->settings().values;
     remote->settings() = std::move(s);
 }
 

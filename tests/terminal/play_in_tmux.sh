@@ -17,6 +17,9 @@
 set -euo pipefail
 exe=$1
 case=${2:-walk}
+# The game is played with its ads switched off: these runs are about the terminal, and a first
+# app-open ad would cover the consent panel the walk starts from.
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/setup.sh installs it)"; exit 1; }
 
 work=$(mktemp -d)
@@ -152,7 +155,7 @@ tab_to() {
 # ENV: more variables for the game alone (a PATH without a link opener, say).
 start() {
     tm new-session -d -s game -x 80 -y 24 \
-        "TERM=screen ${ENV:-} '$exe' --data-dir '$work/data' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
+        "TERM=screen ${ENV:-} '$exe' --data-dir '$work/data' --settings '$repo/settings/ads-off.json' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
 }
 
 # After the game: the shell's prompt screen (not the game's), and the terminal's settings restored.
