@@ -32,6 +32,7 @@ Engine::~Engine() {
     persistent_.reset();
     routines_->stop_all();
     invokes_->clear();
+    module_walk_ = std::make_shared<const std::vector<EngineModule*>>();
     modules_.clear();
     if (prefs_.dirty()) prefs_.flush();  // at exit, whatever the last frame did
     if (current_ == this) current_ = nullptr;
@@ -43,6 +44,17 @@ void Engine::set_clock(std::unique_ptr<FrameClock> clock) {
 
 void Engine::set_time_scale(float scale) {
     time_scale_ = std::isfinite(scale) ? std::max(0.0f, scale) : 1.0f;
+}
+
+void Engine::rebuild_module_walk() {
+    std::vector<std::size_t> order(modules_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return module_orders_[a] < module_orders_[b];
+    });
+    auto walk = std::make_shared<std::vector<EngineModule*>>();
+    for (auto i : order) walk->push_back(modules_[i].get());
+    module_walk_ = std::move(walk);
 }
 
 // ---------------------------------------------------------------- scenes
@@ -120,7 +132,7 @@ void Engine::make_live(Scene& scene) {
     scene.visit([&](GameObject& o) { order.emplace_back(o); });
     for (auto& r : order)
         if (auto* o = r.get(); o && o->active_in_hierarchy()) wake(*o);
-    for (auto& m : modules_) m->scene_loaded(scene);
+    each_module([&](EngineModule& m) { m.scene_loaded(scene); });
     if (on_scene_loaded) on_scene_loaded(scene);
 }
 
@@ -156,7 +168,7 @@ void Engine::teardown_subtree(GameObject& o) {
 }
 
 void Engine::unload(Scene& scene) {
-    for (auto& m : modules_) m->scene_unloading(scene);
+    each_module([&](EngineModule& m) { m.scene_unloading(scene); });
     // Everything in the scene dies first, so a hook that reaches into a neighbour (a scene
     // singleton, say) finds it gone rather than half torn down.
     for (auto* r : scene.roots()) kill_subtree(*r);
@@ -516,19 +528,19 @@ void Engine::step() {
         while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
             fixed_accumulator_ -= kFixedDelta;
             dispatch(fixed_list_, [](Behaviour* b) { b->fixed_update(); });
-            for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->fixed_step(kFixedDelta);
+            each_module([](EngineModule& m) { m.fixed_step(kFixedDelta); });
         }
         delta_ = frame_delta;
     }
 
     // 4. Input.
     drain_queue(input_mutex_, inputs_);
-    for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->input_phase();
+    each_module([](EngineModule& m) { m.input_phase(); });
 
     // 5. Starts, then updates.
     run_pending_starts();
     dispatch(update_list_, [](Behaviour* b) { b->update(); });
-    for (std::size_t i = 0; i < modules_.size(); ++i) modules_[i]->after_update(delta_);
+    each_module([this](EngineModule& m) { m.after_update(delta_); });
 
     // 6. Delayed calls, routines, late updates.
     invokes_->run_due(frame_, time_);
@@ -548,7 +560,7 @@ void Engine::end_of_frame() {
         replace_scene(name);
     }
     if (prefs_.dirty()) prefs_.flush();
-    for (auto& m : modules_) m->end_of_frame();
+    each_module([](EngineModule& m) { m.end_of_frame(); });
     if (on_frame_end) on_frame_end();
 }
 

@@ -5,6 +5,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include "engine/engine.hpp"
+#include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/scene.hpp"
 
@@ -201,10 +202,31 @@ void GameObject::set_parent(GameObject* parent) {
     if (parent == parent_ || parent == this) return;
     for (GameObject* p = parent; p; p = p->parent_)
         if (p == this) return;  // would make a cycle
+    if (dying_ || (parent && parent->dying_)) {
+        log::error("'" + name_ + "' couldn't be parented: it or its new parent is being destroyed");
+        return;
+    }
+    Scene* to = parent ? &parent->scene() : scene_;
+    if (to != scene_ && (!to->live() || !scene_->live())) {
+        log::error("'" + name_ + "' couldn't be parented under '" + parent->name() +
+                   "': one of their scenes is not loaded");
+        return;
+    }
     Vec3 world_pos = transform_.position();
     Quat world_rot = transform_.rotation();
     bool was_active = active_in_hierarchy_;
     detach_from_parent();
+    // Under an object of another scene (the persistent set, say) the subtree moves to that scene
+    // with its ownership, so it lives and dies with its new parent rather than dangling from it
+    // after its old scene unloads.
+    if (to != scene_) {
+        Scene* from = scene_;
+        auto move = [&](auto& self, GameObject& o) -> void {
+            if (auto owned = from->release(o)) to->adopt(std::move(owned));
+            for (auto* c : o.children_) self(self, *c);
+        };
+        move(move, *this);
+    }
     parent_ = parent;
     if (parent)
         parent->children_.push_back(this);

@@ -231,3 +231,69 @@ TEST_F(EngineTest, OverrideCallingTheBaseHookKeepsBeingCalled) {
         EXPECT_EQ(b->fixed, 3);
     }
 }
+
+// Modules step in their declared order whatever order they were first used in, and one first
+// used from inside a module walk joins from the next walk on.
+namespace {
+struct LateModule : eng::EngineModule {
+    void fixed_step(float) override { journal().add("late.fixed"); }
+};
+struct EarlyModule : eng::EngineModule {
+    static constexpr int kModuleOrder = 10;
+    void fixed_step(float) override {
+        journal().add("early.fixed");
+        auto& e = eng::Engine::current();
+        if (!e.module<LateModule>()) e.add_module(std::make_unique<LateModule>());
+    }
+};
+struct PlainModule : eng::EngineModule {
+    void fixed_step(float) override { journal().add("plain.fixed"); }
+};
+}  // namespace
+
+TEST_F(EngineTest, ModulesStepInADeclaredOrderAndMayBeAddedDuringAWalk) {
+    load([](Scene& s) { s.create("x"); });
+    engine.add_module(std::make_unique<PlainModule>());
+    engine.add_module(std::make_unique<EarlyModule>());
+    engine.set_clock(std::make_unique<eng::ManualFrameClock>(0.02));
+    frames(2);
+    EXPECT_EQ(journal().lines,
+              (Lines{"early.fixed", "plain.fixed", "early.fixed", "plain.fixed", "late.fixed"}));
+}
+
+// Parenting across scenes moves the subtree with its ownership: under a persistent object it
+// survives the next load with it; a persistent object put under a scene object dies with that
+// scene.
+TEST_F(EngineTest, ReparentingAcrossScenesMovesOwnershipWithTheSubtree) {
+    Ref<GameObject> keeper, visitor, visitor_child, kept, host;
+    engine.register_scene("a", [&](Scene& s) {
+        keeper = s.create("keeper");
+        visitor = s.create("visitor");
+        visitor->add_component<Recorder>();
+        visitor_child = s.create("child", visitor.get());
+        kept = s.create("kept");
+        kept->add_component<Recorder>();
+    });
+    engine.register_scene("b", [&](Scene& s) { host = s.create("host"); });
+    engine.load_scene_now("a");
+    engine.dont_destroy_on_load(*keeper);
+    engine.dont_destroy_on_load(*kept);
+    visitor->set_parent(keeper.get());
+    engine.load_scene("b");
+    frames(1);
+    ASSERT_TRUE(visitor);
+    ASSERT_TRUE(visitor_child);
+    EXPECT_EQ(&visitor->scene(), &engine.persistent_scene());
+    EXPECT_EQ(&visitor_child->scene(), &engine.persistent_scene());
+    EXPECT_EQ(engine.find_path("keeper/visitor/child"), visitor_child.get());
+    EXPECT_EQ(journal().count("visitor.destroy"), 0);
+
+    Ref<GameObject> moved = kept;  // the builder of "a" writes `kept` again
+    moved->set_parent(host.get());
+    EXPECT_EQ(&moved->scene(), engine.active_scene());
+    engine.load_scene("a");
+    frames(1);
+    EXPECT_FALSE(moved);
+    EXPECT_EQ(journal().count("kept.destroy"), 1);
+    EXPECT_TRUE(visitor);
+}

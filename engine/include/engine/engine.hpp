@@ -140,13 +140,22 @@ class Engine {
 
     // --- modules: found by the type they were added as. Every module type has a slot number of
     // its own for the whole process, so a lookup is one index into the engine's slots.
+    // Modules join the frame in a fixed order, whatever order the game first touches them in: a
+    // module class may declare `static constexpr int kModuleOrder` (lower runs first; the
+    // engine's physics 100, navigation 200); the others run after them, at 1000, in the order
+    // they were added. A module added while the engine walks its modules (a trigger handler
+    // touching a service for the first time) joins from the next walk on.
     template <class T>
     T& add_module(std::unique_ptr<T> m) {
         T& ref = *m;
         const std::size_t slot = detail::module_slot<T>();
         if (slot >= module_slots_.size()) module_slots_.resize(slot + 1, nullptr);
         module_slots_[slot] = m.get();
+        int order = 1000;
+        if constexpr (requires { T::kModuleOrder; }) order = T::kModuleOrder;
         modules_.push_back(std::move(m));
+        module_orders_.push_back(order);
+        rebuild_module_walk();
         return ref;
     }
     template <class T>
@@ -247,6 +256,17 @@ class Engine {
     std::vector<std::function<void()>> inputs_;
 
     std::vector<std::unique_ptr<EngineModule>> modules_;
+    std::vector<int> module_orders_;  // beside modules_
+    // The modules in frame order. A walk holds its own reference, so one that adds a module walks
+    // on over the list it began with.
+    std::shared_ptr<const std::vector<EngineModule*>> module_walk_ =
+        std::make_shared<const std::vector<EngineModule*>>();
+    void rebuild_module_walk();
+    template <class F>
+    void each_module(F&& f) {
+        const auto walk = module_walk_;
+        for (EngineModule* m : *walk) f(*m);
+    }
     std::vector<EngineModule*> module_slots_;  // by detail::module_slot<T>(); null: none
     std::unique_ptr<detail::RoutineScheduler> routines_;
     std::unique_ptr<detail::InvokeScheduler> invokes_;

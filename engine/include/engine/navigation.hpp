@@ -78,6 +78,7 @@ class NavMeshAgent : public Behaviour {
 // shown so far. Ground hidden again stays in the mesh, so hiding and showing never rebuilds.
 class Navigation : public EngineModule {
   public:
+    static constexpr int kModuleOrder = 200;  // see Engine::add_module
     // Made on first use; made after a scene went live, it takes that scene's ground at once.
     static Navigation& of(Engine& e);
     static Navigation* of_current();  // null without a running engine

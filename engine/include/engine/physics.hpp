@@ -196,6 +196,7 @@ struct Physics {
 // The engine module that owns the simulation and mirrors the components into it.
 class PhysicsWorld : public EngineModule {
   public:
+    static constexpr int kModuleOrder = 100;  // see Engine::add_module
     static PhysicsWorld& of(Engine& e);
     static PhysicsWorld* of_current();  // null without a running engine
 
