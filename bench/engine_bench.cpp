@@ -145,6 +145,41 @@ void BM_LoadScene5000(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadScene5000)->Unit(benchmark::kMillisecond);
 
+// 32,000 updating objects, 1,000 of them destroyed in one frame: the frame that carries the
+// destroys out plus the next one, whose dispatch walks what is left. Compare with two frames of
+// BM_Frame32000 for the destroys' own cost. The 1,000 are spawned again, untimed, in between.
+void BM_Destroy1000Among32000(benchmark::State& state) {
+    auto e = make_engine();
+    flat_scene<Ticker>(*e, 31000);
+    std::vector<eng::GameObject*> spawned;
+    auto spawn = [&] {
+        spawned.clear();
+        for (int i = 0; i < 1000; ++i) {
+            auto& o = e->create_object("spawned");
+            o.add_component<Ticker>();
+            spawned.push_back(&o);
+        }
+        e->step();
+    };
+    spawn();
+    for (auto _ : state) {
+        for (auto* o : spawned) e->destroy(*o);
+        e->step();
+        e->step();
+        state.PauseTiming();
+        spawn();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Destroy1000Among32000)->Unit(benchmark::kMicrosecond);
+
+void BM_Frame32000(benchmark::State& state) {
+    auto e = make_engine();
+    flat_scene<Ticker>(*e, 32000);
+    for (auto _ : state) e->step();
+}
+BENCHMARK(BM_Frame32000)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 namespace {

@@ -43,6 +43,12 @@ std::string Component::type_name() const {
     return colon == std::string::npos ? name : name.substr(colon + 2);
 }
 
+Behaviour::~Behaviour() {
+    run_cleanups();
+    if (hook_part_ >= 0)
+        if (auto* e = Engine::current_or_null()) e->unlist(*this);
+}
+
 void Behaviour::set_enabled(bool on) {
     if (enabled_ == on) return;
     enabled_ = on;
@@ -110,6 +116,24 @@ RoutineHandle Behaviour::start_routine(std::string name, Routine routine) {
 
 void Behaviour::stop_routine(RoutineHandle handle) {
     if (auto* e = Engine::current_or_null()) e->routines().stop(handle);
+}
+
+void Behaviour::stop_routine(std::string_view name) {
+    auto* e = Engine::current_or_null();
+    if (!e) return;
+    auto mine = routines_;  // a stop may run locals' destructors, which may start routines
+    for (auto h : mine)
+        if (e->routines().name_of(h) == name) e->routines().stop(h);
+}
+
+void Behaviour::on_teardown(std::function<void()> cleanup) {
+    if (cleanup) cleanups_.push_back(std::move(cleanup));
+}
+
+void Behaviour::run_cleanups() {
+    auto cleanups = std::move(cleanups_);
+    cleanups_.clear();
+    for (auto& c : cleanups) c();
 }
 
 void Behaviour::stop_all_routines() {

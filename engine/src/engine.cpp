@@ -127,7 +127,7 @@ void Engine::make_live(Scene& scene) {
     };
     for (auto* r : scene.roots()) mark(mark, *r, true);
     scene.live_ = true;
-    order_dirty_ = true;
+    if (int part = part_of(scene); part >= 0) hooks_[part].dirty = true;
     std::vector<Ref<GameObject>> order;
     scene.visit([&](GameObject& o) { order.emplace_back(o); });
     for (auto& r : order)
@@ -141,7 +141,8 @@ void Engine::kill_subtree(GameObject& o) {
     o.destroy_pending_ = true;
     o.kill_refs();
     for (auto& c : o.components_) c->kill_refs();
-    for (auto* c : o.children_) kill_subtree(*c);
+    for (auto* c : o.children_)
+        if (!c->unlinked_) kill_subtree(*c);
 }
 
 void Engine::teardown_subtree(GameObject& o) {
@@ -161,10 +162,13 @@ void Engine::teardown_subtree(GameObject& o) {
         }
     }
     for (std::size_t i = 0; i < n; ++i)
-        if (auto* b = dynamic_cast<Behaviour*>(o.components_[i].get()); b && b->awoken_)
-            b->on_destroy();
+        if (auto* b = dynamic_cast<Behaviour*>(o.components_[i].get())) {
+            if (b->awoken_) b->on_destroy();
+            b->run_cleanups();
+        }
     const std::vector<GameObject*> children = o.children_;
-    for (auto* c : children) teardown_subtree(*c);
+    for (auto* c : children)
+        if (!c->unlinked_) teardown_subtree(*c);
 }
 
 void Engine::unload(Scene& scene) {
@@ -176,7 +180,8 @@ void Engine::unload(Scene& scene) {
     scene.live_ = false;
     auto roots = scene.roots();
     for (auto* r : roots) teardown_subtree(*r);
-    order_dirty_ = true;
+    // Its behaviours are freed with it: the lists let go of them all at once.
+    if (int part = part_of(scene); part >= 0) clear_hook_lists(part);
 }
 
 void Engine::dont_destroy_on_load(GameObject& object) {
@@ -191,7 +196,7 @@ void Engine::dont_destroy_on_load(GameObject& object) {
         for (auto* c : o.children_) self(self, *c);
     };
     move(move, *root);
-    order_dirty_ = true;
+    mark_order_dirty();
 }
 
 GameObject& Engine::create_object(std::string name, GameObject* parent) {
@@ -210,6 +215,11 @@ void Engine::destroy(GameObject& object) {
 }
 
 void Engine::carry_out_destroys() {
+    // Each destroyed object is torn down where it stands (its world pose still right for its
+    // hooks) and only marked unlinked; then every parent's child list and every scene's root
+    // list is swept once, and the objects are freed, each in O(1): destroying k objects costs
+    // O(k) plus one pass over the lists they were in, not O(k * n).
+    std::vector<GameObject*> doomed;
     while (!to_destroy_.empty()) {
         auto batch = std::move(to_destroy_);
         to_destroy_.clear();
@@ -218,20 +228,43 @@ void Engine::carry_out_destroys() {
             if (!o || o->dying_) continue;
             kill_subtree(*o);
             teardown_subtree(*o);
-            Scene& s = o->scene();
-            o->detach_from_parent();
-            std::vector<GameObject*> doomed;
-            auto collect = [&](auto& self, GameObject& g) -> void {
-                doomed.push_back(&g);
-                for (auto* c : g.children_) self(self, *c);
-            };
-            collect(collect, *o);
-            for (auto* g : doomed) {
-                auto owned = s.release(*g);
-                if (owned) owned->components_.clear();
-            }
+            o->unlinked_ = true;
+            doomed.push_back(o);
         }
-        order_dirty_ = true;
+    }
+    if (doomed.empty()) return;
+    std::vector<GameObject*> parents;
+    std::vector<Scene*> scenes;
+    for (auto* o : doomed) {
+        if (o->parent_)
+            parents.push_back(o->parent_);
+        else
+            scenes.push_back(o->scene_);
+    }
+    auto unique = [](auto& v) {
+        std::sort(v.begin(), v.end());
+        v.erase(std::unique(v.begin(), v.end()), v.end());
+    };
+    unique(parents);
+    unique(scenes);
+    auto unlinked = [](const GameObject* g) { return g->unlinked_; };
+    for (auto* p : parents) std::erase_if(p->children_, unlinked);
+    for (auto* sc : scenes) std::erase_if(sc->roots_, unlinked);
+    std::vector<GameObject*> subtree;
+    for (auto* o : doomed) {
+        o->parent_ = nullptr;
+        Scene& s = *o->scene_;
+        subtree.clear();
+        auto collect = [&](auto& self, GameObject& g) -> void {
+            subtree.push_back(&g);
+            for (auto* c : g.children_)
+                if (!c->unlinked_) self(self, *c);  // one destroyed on its own is freed on its own
+        };
+        collect(collect, *o);
+        for (auto* g : subtree) {
+            auto owned = s.release(*g);
+            if (owned) owned->components_.clear();
+        }
     }
 }
 
@@ -322,8 +355,15 @@ void Engine::behaviour_disabled(Behaviour& b) {
 }
 
 void Engine::component_added(Component& c) {
-    order_dirty_ = true;
     GameObject& o = c.game_object();
+    auto* added = dynamic_cast<Behaviour*>(&c);
+    if (added && o.scene().live())
+        if (int part = part_of(o.scene()); part >= 0 && !hooks_[part].dirty) {
+            if (last_in_order(o))
+                list_behaviour(part, *added);
+            else
+                hooks_[part].dirty = true;
+        }
     if (!o.scene().live() || !o.active_in_hierarchy() || o.dying_) return;
     if (auto* b = dynamic_cast<Behaviour*>(&c)) behaviour_enabled(*b);
 }
@@ -360,50 +400,120 @@ void Engine::run_pending_starts() {
     }
 }
 
-void Engine::rebuild_order() {
-    order_.clear();
-    auto add = [&](const Scene* s) {
-        if (!s) return;
+int Engine::part_of(const Scene& s) const {
+    if (&s == scene_.get()) return 0;
+    if (&s == persistent_.get()) return 1;
+    return -1;
+}
+
+void Engine::list_behaviour(int part, Behaviour& b) {
+    HookLists& h = hooks_[part];
+    b.hook_part_ = static_cast<std::int8_t>(part);
+    b.hook_generation_ = h.generation;
+    for (int k = 0; k < 4; ++k) {
+        if (b.skip_ & (1u << k)) {
+            b.hook_slot_[k] = Behaviour::kNoSlot;
+            continue;
+        }
+        b.hook_slot_[k] = static_cast<std::uint32_t>(h.list[k].size());
+        h.list[k].push_back(&b);
+    }
+}
+
+void Engine::unlist(Behaviour& b) {
+    const int part = b.hook_part_;
+    b.hook_part_ = -1;
+    if (part < 0 || b.hook_generation_ != hooks_[part].generation) return;
+    HookLists& h = hooks_[part];
+    for (int k = 0; k < 4; ++k)
+        if (std::uint32_t slot = b.hook_slot_[k]; slot != Behaviour::kNoSlot) {
+            if (slot < h.list[k].size() && h.list[k][slot] == &b) {
+                h.list[k][slot] = nullptr;
+                ++h.holes;
+            }
+            b.hook_slot_[k] = Behaviour::kNoSlot;
+        }
+}
+
+void Engine::clear_hook_lists(int part) {
+    HookLists& h = hooks_[part];
+    for (auto& l : h.list) l.clear();
+    h.holes = 0;
+    ++h.generation;  // every behaviour's slots in them are stale at once
+    h.dirty = true;
+}
+
+void Engine::rebuild_hook_lists(int part) {
+    clear_hook_lists(part);
+    HookLists& h = hooks_[part];
+    if (const Scene* s = part == 0 ? scene_.get() : persistent_.get(); s && s->live())
         s->visit([&](GameObject& o) {
             for (auto& c : o.components_)
-                if (auto* b = dynamic_cast<Behaviour*>(c.get())) order_.push_back(b);
+                if (auto* b = dynamic_cast<Behaviour*>(c.get())) list_behaviour(part, *b);
         });
+    h.dirty = false;
+}
+
+void Engine::compact_hook_lists(int part) {
+    HookLists& h = hooks_[part];
+    for (int k = 0; k < 4; ++k) {
+        auto& l = h.list[k];
+        std::erase(l, nullptr);
+        for (std::size_t i = 0; i < l.size(); ++i)
+            l[i]->hook_slot_[k] = static_cast<std::uint32_t>(i);
+    }
+    h.holes = 0;
+}
+
+bool Engine::last_in_order(const GameObject& o) const {
+    // Nothing of the object's subtree below it has a behaviour, and the object and each of its
+    // ancestors is the last of its siblings: then its behaviours come last in scene order.
+    auto has_behaviour = [](auto& self, const GameObject& g) -> bool {
+        for (auto& c : g.components_)
+            if (dynamic_cast<const Behaviour*>(c.get())) return true;
+        for (auto* c : g.children_)
+            if (self(self, *c)) return true;
+        return false;
     };
-    add(scene_.get());
-    add(persistent_.get());
-    // One list per hook, holding only the behaviours that override it, so a frame touches no
-    // behaviour for a hook it does not have.
-    auto pick = [&](std::vector<Behaviour*>& list, std::uint8_t bit) {
-        list.clear();
-        for (auto* b : order_)
-            if (!(b->skip_ & bit)) list.push_back(b);
-    };
-    pick(update_list_, Behaviour::kSkipUpdate);
-    pick(fixed_list_, Behaviour::kSkipFixed);
-    pick(late_list_, Behaviour::kSkipLate);
-    pick(gui_list_, Behaviour::kSkipGui);
-    order_dirty_ = false;
+    for (auto* c : o.children_)
+        if (has_behaviour(has_behaviour, *c)) return false;
+    for (const GameObject* g = &o; g; g = g->parent_) {
+        const auto& siblings = g->parent_ ? g->parent_->children_ : g->scene_->roots_;
+        if (siblings.empty() || siblings.back() != g) return false;
+    }
+    return true;
 }
 
 template <class Call>
-void Engine::dispatch(std::vector<Behaviour*>& list, Call call) {
+void Engine::dispatch(int hook, Call call) {
     // A dispatch started from inside another (a hook drawing the GUI, say) walks the lists as they
-    // are: rebuilding them would pull them from under the outer loop.
-    if (order_dirty_ && dispatch_depth_ == 0) rebuild_order();
+    // are: laying them out again would pull them from under the outer loop.
+    if (dispatch_depth_ == 0)
+        for (int part = 0; part < 2; ++part) {
+            HookLists& h = hooks_[part];
+            if (h.dirty)
+                rebuild_hook_lists(part);
+            else if (h.holes > 64 && h.holes * 2 > h.list[0].size() + h.list[1].size() +
+                                                       h.list[2].size() + h.list[3].size())
+                compact_hook_lists(part);
+        }
     ++dispatch_depth_;
     struct Leave {
         int& depth;
         ~Leave() { --depth; }
     } leave{dispatch_depth_};
-    // Indexing, not iterators, and a fixed count: a hook may add objects, which only marks the
-    // order dirty; the list itself stays put until the next phase rebuilds it. The enable flag is
-    // true exactly while the behaviour is enabled on an active object, so it is the one test
-    // beside "started". Both flags are read and tested at once (`&`, not `&&`): one branch an
-    // update instead of two, a quarter of the loop's cost.
-    for (std::size_t i = 0, n = list.size(); i < n; ++i) {
-        Behaviour* b = list[i];
-        if (!(b->started_ & b->enable_notified_)) continue;
-        call(b);
+    // Indexing, not iterators, and a fixed count: a hook may add behaviours, which are appended
+    // (reallocating the list) or mark it for laying out again; those wait for the next phase.
+    // The enable flag is true exactly while the behaviour is enabled on an active object, so it
+    // is the one test beside "started". Both flags are read and tested at once (`&`, not `&&`):
+    // one branch an update instead of two, besides the well-predicted one for a hole.
+    for (int part = 0; part < 2; ++part) {
+        auto& list = hooks_[part].list[hook];
+        for (std::size_t i = 0, n = list.size(); i < n; ++i) {
+            Behaviour* b = list[i];
+            if (!b || !(b->started_ & b->enable_notified_)) continue;
+            call(b);
+        }
     }
 }
 
@@ -449,7 +559,7 @@ void Engine::send_focus(bool focus) {
 }
 
 void Engine::draw_gui(Gui& gui) {
-    dispatch(gui_list_, [&](Behaviour* b) { b->on_gui(gui); });
+    dispatch(3, [&](Behaviour* b) { b->on_gui(gui); });
 }
 
 // ---------------------------------------------------------------- queues
@@ -527,7 +637,7 @@ void Engine::step() {
         delta_ = kFixedDelta;
         while (fixed_accumulator_ >= kFixedDelta - 1e-9) {
             fixed_accumulator_ -= kFixedDelta;
-            dispatch(fixed_list_, [](Behaviour* b) { b->fixed_update(); });
+            dispatch(1, [](Behaviour* b) { b->fixed_update(); });
             each_module([](EngineModule& m) { m.fixed_step(kFixedDelta); });
         }
         delta_ = frame_delta;
@@ -539,13 +649,13 @@ void Engine::step() {
 
     // 5. Starts, then updates.
     run_pending_starts();
-    dispatch(update_list_, [](Behaviour* b) { b->update(); });
+    dispatch(0, [](Behaviour* b) { b->update(); });
     each_module([this](EngineModule& m) { m.after_update(delta_); });
 
     // 6. Delayed calls, routines, late updates.
     invokes_->run_due(frame_, time_);
     routines_->resume_due(frame_, time_, unscaled_time_);
-    dispatch(late_list_, [](Behaviour* b) { b->late_update(); });
+    dispatch(2, [](Behaviour* b) { b->late_update(); });
 
     // 7. End of frame.
     end_of_frame();

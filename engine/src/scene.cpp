@@ -19,6 +19,7 @@ Scene::~Scene() {
 GameObject& Scene::create(std::string name, GameObject* parent) {
     auto owned = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& o = *owned;
+    o.scene_index_ = objects_.size();
     objects_.push_back(std::move(owned));
     if (parent && &parent->scene() == this) {
         o.parent_ = parent;
@@ -30,7 +31,6 @@ GameObject& Scene::create(std::string name, GameObject* parent) {
     } else {
         roots_.push_back(&o);
     }
-    if (auto* e = Engine::current_or_null()) e->hierarchy_changed();
     return o;
 }
 
@@ -52,15 +52,18 @@ void Scene::remove_root(GameObject& o) {
 
 void Scene::adopt(std::unique_ptr<GameObject> object) {
     object->scene_ = this;
+    object->scene_index_ = objects_.size();
     objects_.push_back(std::move(object));
 }
 
 std::unique_ptr<GameObject> Scene::release(GameObject& object) {
-    auto it = std::find_if(objects_.begin(), objects_.end(),
-                           [&](const auto& p) { return p.get() == &object; });
-    if (it == objects_.end()) return nullptr;
-    auto owned = std::move(*it);
-    *it = std::move(objects_.back());
+    const std::size_t i = object.scene_index_;
+    if (i >= objects_.size() || objects_[i].get() != &object) return nullptr;
+    auto owned = std::move(objects_[i]);
+    if (i + 1 != objects_.size()) {
+        objects_[i] = std::move(objects_.back());
+        objects_[i]->scene_index_ = i;
+    }
     objects_.pop_back();
     return owned;
 }

@@ -151,6 +151,11 @@ bool RoutineScheduler::running(RoutineHandle h) const {
     return valid(h.index, h.generation);
 }
 
+std::string_view RoutineScheduler::name_of(RoutineHandle h) const {
+    return valid(h.index, h.generation) ? std::string_view(records_[h.index].name)
+                                        : std::string_view();
+}
+
 void RoutineScheduler::park_current(WaitKind kind, double seconds, std::function<bool()> predicate,
                                     std::shared_ptr<void> external) {
     if (current_ == 0) {
@@ -265,6 +270,19 @@ void RoutineScheduler::resume_due(std::uint64_t f, double t, double rt) {
     drain_list(frame_list_, WaitKind::NextFrame);
     drain_list(until_list_, WaitKind::Until);
 }
+
+}  // namespace eng::detail
+
+namespace eng {
+WaitAwaiter wait_for(RoutineHandle routine) {
+    return wait_until([routine] {
+        auto* e = Engine::current_or_null();
+        return !e || !e->routines().running(routine);
+    });
+}
+}  // namespace eng
+
+namespace eng::detail {
 
 void park_current(WaitKind kind, double seconds, std::function<bool()> predicate,
                   std::shared_ptr<void> external) {

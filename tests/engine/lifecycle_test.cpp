@@ -297,3 +297,69 @@ TEST_F(EngineTest, ReparentingAcrossScenesMovesOwnershipWithTheSubtree) {
     EXPECT_EQ(journal().count("kept.destroy"), 1);
     EXPECT_TRUE(visitor);
 }
+
+// Spawning and destroying keep the update order the scene order, whether a behaviour lands at
+// the end (appended), in the middle (laid out again) or leaves a hole; the persistent set's come
+// after the active scene's.
+TEST_F(EngineTest, UpdateOrderFollowsTheSceneThroughSpawnsAndDestroys) {
+    load([](Scene& s) {
+        for (int i = 0; i < 4; ++i) {
+            auto& g = s.create("g" + std::to_string(i));
+            g.add_component<Recorder>();
+            s.create("g" + std::to_string(i) + "c", &g).add_component<Recorder>();
+        }
+    });
+    auto& keep = engine.create_object("keep");
+    keep.add_component<Recorder>();
+    engine.dont_destroy_on_load(keep);
+    auto expected = [&] {
+        Lines out;
+        for (const Scene* s : {static_cast<const Scene*>(engine.active_scene()),
+                               static_cast<const Scene*>(&engine.persistent_scene())})
+            s->visit([&](GameObject& o) {
+                if (!o.active_in_hierarchy() || o.destroy_pending()) return;
+                for (auto* r : o.get_components<Recorder>()) out.push_back(r->id() + ".update");
+            });
+        return out;
+    };
+    auto updates = [&] {
+        Lines out;
+        for (auto& l : journal().lines)
+            if (l.ends_with(".update")) out.push_back(l);
+        return out;
+    };
+    int n = 0;
+    auto spawn = [&](GameObject* parent) {
+        auto& o = engine.create_object("s" + std::to_string(n++), parent);
+        o.add_component<Recorder>();
+        return &o;
+    };
+    using Op = std::function<void()>;
+    const std::vector<Op> ops{
+        [&] { spawn(nullptr); },                                     // at the end
+        [&] { spawn(spawn(nullptr)); },                              // at the end, nested
+        [&] { spawn(engine.find_path("g1")); },                      // in the middle
+        [&] { engine.destroy(engine.find_path("g2")); },             // a hole
+        [&] { engine.find_path("g0")->add_component<Recorder>(); },  // before its child's
+        [&] {
+            engine.destroy(engine.find_path("g0"));
+            spawn(nullptr);
+        },
+        [&] {
+            for (auto* r : engine.active_scene()->roots())
+                if (r->name()[0] == 's') engine.destroy(*r);
+        },
+    };
+    for (std::size_t round = 0; round < 2; ++round) {
+        engine.load_scene_now("test");
+        frames(1);
+        for (std::size_t i = 0; i < ops.size(); ++i) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", step " + std::to_string(i));
+            ops[i]();
+            frames(1);  // destroys are carried out at its end
+            journal().clear();
+            frames(1);  // everything just added has started
+            EXPECT_EQ(updates(), expected());
+        }
+    }
+}

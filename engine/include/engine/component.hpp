@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
@@ -45,6 +46,7 @@ class Component : public Object {
 // A component with an enabled flag and the engine's callbacks.
 class Behaviour : public Component {
   public:
+    ~Behaviour() override;
     bool enabled() const { return enabled_; }
     void set_enabled(bool on);
     // Enabled and on an object active in the hierarchy.
@@ -74,8 +76,14 @@ class Behaviour : public Component {
     // Routines. Refused, with a warning, while the object is inactive in the hierarchy.
     RoutineHandle start_routine(std::string name, Routine routine);
     void stop_routine(RoutineHandle handle);
+    // Every routine of this behaviour started under `name`.
+    void stop_routine(std::string_view name);
     void stop_all_routines();
     bool is_running(RoutineHandle handle) const;
+
+    // Runs `cleanup` once when this behaviour is torn down (its object destroyed or its scene
+    // unloaded) or freed: for subscriptions and the like that must not outlive it.
+    void on_teardown(std::function<void()> cleanup);
 
     // Delayed calls by method name, counted in game time.
     void invoke(std::string_view name, double delay);
@@ -102,8 +110,16 @@ class Behaviour : public Component {
     friend class Engine;
     friend class GameObject;
     bool owner_ready() const;
+    void run_cleanups();
+    std::vector<std::function<void()>> cleanups_;
     bool dying() const;
     bool can_invoke(std::string_view name) const;
+    // Where the frame loop lists this behaviour: one slot per per-frame hook in the lists of one
+    // scene part, valid while `hook_generation_` matches that part's. Freed, it leaves a hole.
+    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
+    std::uint32_t hook_slot_[4] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
+    std::uint32_t hook_generation_ = 0;
+    std::int8_t hook_part_ = -1;
     bool enabled_ = true;
     bool awoken_ = false;
     bool enable_notified_ = false;

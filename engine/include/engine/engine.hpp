@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -135,6 +136,8 @@ class Engine {
 
     // --- main-thread queue: post from any thread; drained at the start of the next frame.
     void post(std::function<void()> work);
+    // The thread that made the engine, which runs its frames.
+    bool is_main_thread() const { return std::this_thread::get_id() == main_thread_; }
     // Input handed in between frames (the runner's clicks, the front end's keys); run in step 4.
     void queue_input(std::function<void()> work);
 
@@ -175,7 +178,10 @@ class Engine {
     void behaviour_enabled(Behaviour& b);
     void behaviour_disabled(Behaviour& b);
     void component_added(Component& c);
-    void hierarchy_changed() { order_dirty_ = true; }
+    // The hierarchy was rearranged: the hook lists are laid out again before the next dispatch.
+    void hierarchy_changed() { mark_order_dirty(); }
+    // A behaviour being freed leaves its places in the hook lists (as holes).
+    void unlist(Behaviour& b);
     detail::RoutineScheduler& routines() { return *routines_; }
     detail::InvokeScheduler& invokes() { return *invokes_; }
 
@@ -206,9 +212,25 @@ class Engine {
     void wake(GameObject& o);
     void run_pending_starts();
     void queue_start(Behaviour& b);
-    void rebuild_order();
+    // The per-frame hooks' lists of one scene part (0 the active scene, 1 the persistent set),
+    // in scene order. A behaviour added at the end of the order is appended, one freed leaves a
+    // hole (compacted once holes are half the list), anything else lays the part out again: so
+    // spawning and destroying objects costs O(1) each, not a walk of the whole scene.
+    struct HookLists {
+        std::vector<Behaviour*> list[4];  // update, fixed_update, late_update, on_gui
+        std::size_t holes = 0;
+        std::uint32_t generation = 1;
+        bool dirty = true;
+    };
+    int part_of(const Scene& s) const;
+    void mark_order_dirty() { hooks_[0].dirty = hooks_[1].dirty = true; }
+    void clear_hook_lists(int part);
+    void rebuild_hook_lists(int part);
+    void compact_hook_lists(int part);
+    void list_behaviour(int part, Behaviour& b);
+    bool last_in_order(const GameObject& o) const;
     template <class Call>
-    void dispatch(std::vector<Behaviour*>& list, Call call);
+    void dispatch(int hook, Call call);
     void end_of_frame();
     void carry_out_destroys();
     void unload(Scene& scene);
@@ -244,12 +266,11 @@ class Engine {
     std::vector<Ref<Behaviour>> pending_starts_;
     std::vector<Ref<Behaviour>> starts_next_frame_;  // woken by a start: started next frame
     bool running_starts_ = false;
-    std::vector<Behaviour*> order_;  // every behaviour in scene order; rebuilt when dirty
-    std::vector<Behaviour*> update_list_, fixed_list_, late_list_, gui_list_;
-    bool order_dirty_ = true;
+    HookLists hooks_[2];
     int dispatch_depth_ = 0;
     std::vector<Ref<GameObject>> to_destroy_;
 
+    std::thread::id main_thread_ = std::this_thread::get_id();
     std::mutex post_mutex_;
     std::vector<std::function<void()>> posted_;
     std::mutex input_mutex_;
@@ -272,7 +293,50 @@ class Engine {
     std::unique_ptr<detail::InvokeScheduler> invokes_;
 };
 
-// Shorthands for the game's code.
+// ---------------------------------------------------------------- the way in for game code
+//
+// Game components reach the engine through these free functions, `Time`, and their own Behaviour
+// members (routines, delayed calls, `listen_to` subscriptions). What they find comes back as
+// `Ref`s, which read null once the target is gone, so a stored result cannot dangle.
+// `Engine::current()` members, module lookups and the raw-pointer finders below stay for the
+// engine's own code, the runner and tests.
+
+template <class T>
+Ref<T> find_ref() {
+    return Ref<T>(Engine::current().find_object_of_type<T>());
+}
+template <class T>
+std::vector<Ref<T>> find_refs() {
+    auto found = Engine::current().find_objects_of_type<T>();
+    return std::vector<Ref<T>>(found.begin(), found.end());
+}
+inline Ref<GameObject> find_tagged(std::string_view tag) {
+    return Ref<GameObject>(Engine::current().find_with_tag(tag));
+}
+inline std::vector<Ref<GameObject>> find_all_tagged(std::string_view tag) {
+    auto found = Engine::current().find_objects_with_tag(tag);
+    return std::vector<Ref<GameObject>>(found.begin(), found.end());
+}
+// At the end of the frame; an unknown name or index is logged and changes nothing.
+inline void load_scene(std::string_view name) {
+    Engine::current().load_scene(name);
+}
+inline void load_scene(int build_index) {
+    Engine::current().load_scene(build_index);
+}
+inline Preferences& prefs() {
+    return Engine::current().prefs();
+}
+// Work for the main thread bound to a target, callable from any thread (make the Ref on the main
+// thread first): it runs at the start of the next frame, and only if the target still lives.
+template <class T, class F>
+void post_to(Ref<T> target, F&& work) {
+    Engine::current().post([target, work = std::forward<F>(work)]() mutable {
+        if (T* t = target.get()) work(*t);
+    });
+}
+
+// Shorthands kept for existing code (raw pointers: prefer the Ref forms above).
 template <class T>
 T* find_object_of_type() {
     return Engine::current().find_object_of_type<T>();

@@ -185,6 +185,9 @@ class GameObject : public Object {
     bool active_in_hierarchy_ = true;
     bool destroy_pending_ = false;
     bool dying_ = false;
+    // Destroyed and torn down, still in its parent's child list until the end-of-frame sweep.
+    bool unlinked_ = false;
+    std::size_t scene_index_ = 0;  // in its scene's ownership list, so a release is O(1)
     GameObject* parent_ = nullptr;
     std::vector<GameObject*> children_;
     Transform transform_;

@@ -82,6 +82,17 @@ class MethodTable {
         for (const auto& b : binds) t.methods_.push_back(b.method);
         return t;
     }
+    // A derived class's table: the base class's methods (`Base::methods()`, called by its
+    // qualified name) and then its own; one of its own with a base method's name replaces it.
+    template <class T>
+    static MethodTable of(const MethodTable& base, std::initializer_list<Bind<T>> binds) {
+        MethodTable t = base;
+        for (const auto& b : binds) {
+            std::erase_if(t.methods_, [&](const Method& m) { return m.name == b.method.name; });
+            t.methods_.push_back(b.method);
+        }
+        return t;
+    }
     const Method* find(std::string_view name) const {
         for (const auto& m : methods_)
             if (m.name == name) return &m;

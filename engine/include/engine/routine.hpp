@@ -91,6 +91,10 @@ inline WaitAwaiter wait_until(std::function<bool()> predicate) {
     return {detail::WaitKind::Until, 0, std::move(predicate)};
 }
 
+// Ends once the named routine has ended (or at once if it is not running): one routine waits for
+// another started beside it. Polled once a frame, like `wait_until`.
+WaitAwaiter wait_for(RoutineHandle routine);
+
 // Await a named Async (`auto task = f(); co_await task;`), never a temporary: GCC 12 skips the
 // destructors of a co_await expression's temporaries when it completes without suspending.
 //
@@ -132,7 +136,9 @@ class Async {
         }
         const T& await_resume() const noexcept { return state->value; }
     };
-    Awaiter operator co_await() const { return Awaiter{state_}; }
+    Awaiter operator co_await() const& { return Awaiter{state_}; }
+    // `co_await make_async()` would leak the task's state under GCC 12 (see above): name it first.
+    Awaiter operator co_await() const&& = delete;
 
   private:
     std::shared_ptr<State> state_;

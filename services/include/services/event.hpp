@@ -4,9 +4,12 @@
 // handler may subscribe or unsubscribe while an event is being raised without deadlocking.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <utility>
 #include <vector>
+
+#include "engine/engine.hpp"
 
 namespace svc {
 
@@ -21,6 +24,29 @@ class Event {
         std::lock_guard lock(mutex_);
         Token t = ++next_;
         handlers_.push_back({t, std::move(handler)});
+        return t;
+    }
+    // A subscription that belongs to `owner`: the handler runs on the main thread (raised on
+    // another thread, it is handed over through the engine's queue, its arguments copied), only
+    // while the owner lives, and the subscription ends when the owner is torn down. So no
+    // component needs its own hand-over code, and no handler outlives its component.
+    template <class Owner>
+    Token listen_to(Owner& owner, void (Owner::*handler)(Args...)) {
+        eng::Engine* engine = &eng::Engine::current();
+        eng::Ref<Owner> ref(&owner);
+        Token t = subscribe([engine, ref, handler](Args... args) {
+            auto run = [ref, handler, ... args = std::move(args)]() mutable {
+                if (Owner* o = ref.get()) (o->*handler)(std::move(args)...);
+            };
+            if (engine->is_main_thread())
+                run();
+            else
+                engine->post(std::move(run));
+        });
+        std::weak_ptr<void> alive = alive_;
+        owner.on_teardown([this, alive, t] {
+            if (alive.lock()) unsubscribe(t);
+        });
         return t;
     }
     void unsubscribe(Token token) {
@@ -50,6 +76,8 @@ class Event {
         Token token;
         Handler handler;
     };
+    // Read by an owner's teardown: an event gone before its subscriber is left alone.
+    std::shared_ptr<void> alive_ = std::make_shared<int>(0);
     mutable std::mutex mutex_;
     std::vector<Entry> handlers_;
     Token next_ = 0;

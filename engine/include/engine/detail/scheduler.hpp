@@ -39,6 +39,8 @@ class RoutineScheduler {
     void run_first(RoutineHandle h);
     void stop(RoutineHandle h);
     bool running(RoutineHandle h) const;
+    // Empty for one that is not running.
+    std::string_view name_of(RoutineHandle h) const;
     // The routine phase of a frame.
     void resume_due(std::uint64_t frame, double time, double real_time);
     void park_current(WaitKind kind, double seconds, std::function<bool()> predicate,
