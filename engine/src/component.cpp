@@ -127,13 +127,15 @@ void Behaviour::stop_routine(std::string_view name) {
 }
 
 void Behaviour::on_teardown(std::function<void()> cleanup) {
-    if (cleanup) cleanups_.push_back(std::move(cleanup));
+    if (!cleanup) return;
+    if (!cleanups_) cleanups_ = std::make_unique<std::vector<std::function<void()>>>();
+    cleanups_->push_back(std::move(cleanup));
 }
 
 void Behaviour::run_cleanups() {
+    if (!cleanups_) return;
     auto cleanups = std::move(cleanups_);
-    cleanups_.clear();
-    for (auto& c : cleanups) c();
+    for (auto& c : *cleanups) c();
 }
 
 void Behaviour::stop_all_routines() {

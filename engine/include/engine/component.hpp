@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -111,23 +112,26 @@ class Behaviour : public Component {
     friend class GameObject;
     bool owner_ready() const;
     void run_cleanups();
-    std::vector<std::function<void()>> cleanups_;
     bool dying() const;
     bool can_invoke(std::string_view name) const;
-    // Where the frame loop lists this behaviour: one slot per per-frame hook in the lists of one
-    // scene part, valid while `hook_generation_` matches that part's. Freed, it leaves a hole.
-    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
-    std::uint32_t hook_slot_[4] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
-    std::uint32_t hook_generation_ = 0;
-    std::int8_t hook_part_ = -1;
+    // The flags every dispatch reads come first, beside the object's header, so a frame over
+    // thousands of behaviours touches one cache line of each; the rest is read rarely.
     bool enabled_ = true;
     bool awoken_ = false;
     bool enable_notified_ = false;
     bool started_ = false;
     bool start_pending_ = false;
     std::uint8_t skip_ = 0;
+    std::int8_t hook_part_ = -1;
+    // Where the frame loop lists this behaviour: one slot per per-frame hook in the lists of one
+    // scene part, valid while `hook_generation_` matches that part's. Freed, it leaves a hole.
+    static constexpr std::uint32_t kNoSlot = 0xffffffffu;
+    std::uint32_t hook_generation_ = 0;
+    std::uint32_t hook_slot_[4] = {kNoSlot, kNoSlot, kNoSlot, kNoSlot};
     std::vector<RoutineHandle> routines_;
     std::size_t compact_at_ = 8;
+    // Allocated by the first on_teardown only: most behaviours have none.
+    std::unique_ptr<std::vector<std::function<void()>>> cleanups_;
 };
 
 }  // namespace eng
