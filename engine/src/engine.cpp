@@ -32,7 +32,7 @@ Engine::~Engine() {
     persistent_.reset();
     routines_->stop_all();
     invokes_->clear();
-    module_walk_ = std::make_shared<const std::vector<EngineModule*>>();
+    module_walk_.clear();
     modules_.clear();
     if (prefs_.dirty()) prefs_.flush();  // at exit, whatever the last frame did
     if (current_ == this) current_ = nullptr;
@@ -52,9 +52,9 @@ void Engine::rebuild_module_walk() {
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return module_orders_[a] < module_orders_[b];
     });
-    auto walk = std::make_shared<std::vector<EngineModule*>>();
-    for (auto i : order) walk->push_back(modules_[i].get());
-    module_walk_ = std::move(walk);
+    module_walk_.clear();
+    for (auto i : order) module_walk_.push_back(modules_[i].get());
+    module_walk_stale_ = false;
 }
 
 // ---------------------------------------------------------------- scenes

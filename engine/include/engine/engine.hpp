@@ -158,7 +158,7 @@ class Engine {
         if constexpr (requires { T::kModuleOrder; }) order = T::kModuleOrder;
         modules_.push_back(std::move(m));
         module_orders_.push_back(order);
-        rebuild_module_walk();
+        module_walk_stale_ = true;
         return ref;
     }
     template <class T>
@@ -278,15 +278,21 @@ class Engine {
 
     std::vector<std::unique_ptr<EngineModule>> modules_;
     std::vector<int> module_orders_;  // beside modules_
-    // The modules in frame order. A walk holds its own reference, so one that adds a module walks
-    // on over the list it began with.
-    std::shared_ptr<const std::vector<EngineModule*>> module_walk_ =
-        std::make_shared<const std::vector<EngineModule*>>();
+    // The modules in frame order. It is only laid out again between walks: a module added during
+    // one marks it stale and joins from the next walk on, so the list never moves under a walk.
+    std::vector<EngineModule*> module_walk_;
+    bool module_walk_stale_ = false;
+    int module_walk_depth_ = 0;
     void rebuild_module_walk();
     template <class F>
     void each_module(F&& f) {
-        const auto walk = module_walk_;
-        for (EngineModule* m : *walk) f(*m);
+        if (module_walk_stale_ && module_walk_depth_ == 0) rebuild_module_walk();
+        ++module_walk_depth_;
+        struct Leave {
+            int& depth;
+            ~Leave() { --depth; }
+        } leave{module_walk_depth_};
+        for (std::size_t i = 0, n = module_walk_.size(); i < n; ++i) f(*module_walk_[i]);
     }
     std::vector<EngineModule*> module_slots_;  // by detail::module_slot<T>(); null: none
     std::unique_ptr<detail::RoutineScheduler> routines_;
