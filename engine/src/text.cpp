@@ -3,9 +3,7 @@
 #include <cstdio>
 
 namespace eng {
-namespace {
 
-// The length of the well-formed UTF-8 sequence at s[i], or 0 when there is none.
 std::size_t utf8_length(std::string_view s, std::size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
     std::size_t len = 0;
@@ -31,6 +29,8 @@ std::size_t utf8_length(std::string_view s, std::size_t i) {
     }
     return len;
 }
+
+namespace {
 
 void hex(std::string& out, unsigned char c) {
     char buf[5];

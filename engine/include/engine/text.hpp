@@ -15,6 +15,11 @@ namespace eng {
 // has no control bytes, so escaping it again changes nothing.
 std::string escape_controls(std::string_view s, bool keep_newline = true);
 
+// The length of the well-formed UTF-8 sequence that starts at s[i] (1 for ASCII), or 0 when the
+// byte there starts none: overlong forms, surrogates, code points past U+10FFFF and cut sequences
+// count as malformed.
+std::size_t utf8_length(std::string_view s, std::size_t i);
+
 // How long a quoted argument or script word may grow in a message before it is cut.
 inline constexpr std::size_t kExcerptLength = 80;
 

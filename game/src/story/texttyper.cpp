@@ -1,8 +1,10 @@
 #include "game/story/texttyper.hpp"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/game_object.hpp"
+#include "engine/text.hpp"
 #include "engine/time.hpp"
 
 namespace {
@@ -11,9 +13,8 @@ namespace {
 std::vector<std::string> characters(const std::string& text) {
     std::vector<std::string> out;
     for (std::size_t i = 0; i < text.size();) {
-        auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t len = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : 4;
-        if (i + len > text.size()) len = text.size() - i;
+        // A malformed byte is a character of its own rather than the start of a longer one.
+        const std::size_t len = std::max<std::size_t>(1, eng::utf8_length(text, i));
         out.push_back(text.substr(i, len));
         i += len;
     }
