@@ -88,7 +88,7 @@ collect() {
   planned=$((planned - ${expect[$s]}))
   unset "expect[$s]"
   if [ "$done_seconds" != "0.0" ]; then
-    rate=$(awk -v i="$done_inputs" -v t="$done_seconds" 'BEGIN { r = i / t; printf "%.3f", r > 0.1 ? r : 0.1 }')
+    rate=$(awk -v i="$done_inputs" -v t="$done_seconds" 'BEGIN { r = i / t; printf "%.3f", (r > 0.1 ? r : 0.1) }')
   fi
   if [ "$code" -ne 0 ] || [ "$found" -gt 0 ]; then
     [ "$code" -ne 0 ] && crashes=$((crashes + 1))
@@ -105,7 +105,7 @@ while :; do
   want=$((inputs - done_inputs - planned))
   if [ "$want" -gt 0 ] && [ "${#running[@]}" -lt "$jobs" ]; then
     # As many seconds as the inputs still wanted need at the rate seen so far, a chunk at most.
-    secs=$(awk -v w="$want" -v r="$rate" -v c="$chunk" 'BEGIN { s = int(w / r) + 1; print s < c ? s : c }')
+    secs=$(awk -v w="$want" -v r="$rate" -v c="$chunk" 'BEGIN { s = int(w / r) + 1; print (s < c ? s : c) }')
     expect[$seed]=$(awk -v s="$secs" -v r="$rate" 'BEGIN { print int(s * r) }')
     planned=$((planned + ${expect[$seed]}))
     mkdir -p "$work/$seed.data"
