@@ -253,8 +253,10 @@ void gamemanager_porani::update() {
     } else if (!win_started_ && player_Health && player_Health->value() >= 100 && !health) {
         health = true;
         Level_Failed();
-    } else if (prefs().get_int("nowlevel", 0) == kRhinoLevel && rino &&
+    } else if (!win_started_ && prefs().get_int("nowlevel", 0) == kRhinoLevel && rino &&
                !rino->active_in_hierarchy() && !level6) {
+        // Not once a win has begun: Home on the partner's win panel stores the rhino's level in
+        // the frame before the menu loads, while the rhino's own level stands hidden.
         level6 = true;
         start_routine("win", win(1));
     }
