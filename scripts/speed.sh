@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# The whole game's speed on this machine, from the release build: the story scripts' play against
+# the wall time they took headless, start-up to the first frame, the peak memory of a long random
+# play over every scene, and the open world's frame from cheetah_bench. Figures depend on the
+# machine and its load, so this is not part of the test command.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build=1
+[ "${1:-}" = --no-build ] && build=0
+if [ "$build" = 1 ]; then
+  cmake --preset release >/dev/null
+  cmake --build --preset release >/dev/null
+fi
+exe=build/release/cheetah
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+now() { date +%s.%N; }
+
+# Plays one script as tests/run_script.sh does (fresh folder, seed 1, its settings and options)
+# and prints "GAME_SECONDS WALL_SECONDS".
+play() {
+  local script=$1 data
+  data=$(mktemp -d -p "$work")
+  local settings=() args=()
+  [ -f "${script%.script}.settings.json" ] && settings=(--settings "${script%.script}.settings.json")
+  [ -f "${script%.script}.args" ] && mapfile -t args <"${script%.script}.args"
+  local t0 t1
+  t0=$(now)
+  "$exe" --headless --verbose --data-dir "$data" --seed 1 "${settings[@]+"${settings[@]}"}" \
+    "${args[@]+"${args[@]}"}" --script "$script" >/dev/null 2>"$work/err" || {
+    echo "speed: $script failed" >&2
+    tail -n 3 "$work/err" >&2
+    exit 1
+  }
+  t1=$(now)
+  local game
+  game=$(grep -E '^cheetah: the script played ' "$work/err" | tail -n 1 | sed -E 's/.* frames, ([0-9.e+]+) s$/\1/')
+  echo "$game $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')"
+  rm -rf "$data"
+}
+
+# Start-up: the process started, the start scene built, one frame stepped, the process gone. The
+# median of 21 runs.
+printf 'frames 1\n' >"$work/one.script"
+times=()
+for _ in $(seq 21); do
+  data=$(mktemp -d -p "$work")
+  t0=$(now)
+  "$exe" --headless --data-dir "$data" --script "$work/one.script" >/dev/null
+  t1=$(now)
+  times+=("$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", (b - a) * 1000 }')")
+  rm -rf "$data"
+done
+median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 11p)
+echo "start-up: $median ms from the process start to the end of the first frame and exit (median of 21)"
+
+# The play of every script in a folder against the wall time it took, start-up included, and
+# with the start-up measured above taken out.
+speed() {
+  local dir=$1 game=0 wall=0 count=0 script g w
+  for script in "$dir"/*.script; do
+    read -r g w < <(play "$script")
+    game=$(awk -v a="$game" -v b="$g" 'BEGIN { printf "%.3f", a + b }')
+    wall=$(awk -v a="$wall" -v b="$w" 'BEGIN { printf "%.6f", a + b }')
+    count=$((count + 1))
+  done
+  echo "$dir: $count scripts, $game s of play in $wall s of wall time:" \
+    "$(awk -v g="$game" -v w="$wall" 'BEGIN { printf "%.0f", g / w }')x real time," \
+    "$(awk -v g="$game" -v w="$wall" -v n="$count" -v u="$median" \
+      'BEGIN { printf "%.0f", g / (w - n * u / 1000) }')x without the start-ups"
+}
+speed tests/scripts/story
+speed tests/scripts/journey
+
+# Peak memory: the new player's journey, and one hour of random play, which starts and plays every
+# scene many times over.
+data=$(mktemp -d -p "$work")
+/usr/bin/time -v "$exe" --headless --data-dir "$data" --seed 1 \
+  --script tests/scripts/journey/new_player.script 2>"$work/time" >/dev/null
+echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident for the journey"
+rm -rf "$data"
+data=$(mktemp -d -p "$work")
+/usr/bin/time -v "$exe" --headless --monkey 3600 --seed 7 --data-dir "$data" 2>"$work/time" >/dev/null
+grep -E '^cheetah: random play' "$work/time"
+echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident over that hour"
+rm -rf "$data"
+data=$(mktemp -d -p "$work")
+/usr/bin/time -v "$exe" --headless --data-dir "$data" --seed 1 \
+  --script tests/scripts/openworld/hunt_prey.script 2>"$work/time" >/dev/null
+echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident for the open-world hunt script"
+
+if [ -x build/release/cheetah_bench ]; then
+  build/release/cheetah_bench --benchmark_filter='BM_OpenWorldFrame' --benchmark_repetitions=5 \
+    --benchmark_report_aggregates_only=true 2>/dev/null | grep -E 'BM_OpenWorldFrame.*(median|mean)'
+fi
