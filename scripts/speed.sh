@@ -74,22 +74,25 @@ speed() {
 speed tests/scripts/story
 speed tests/scripts/journey
 
-# Peak memory: the new player's journey, and one hour of random play, which starts and plays every
-# scene many times over.
-data=$(mktemp -d -p "$work")
-/usr/bin/time -v "$exe" --headless --data-dir "$data" --seed 1 \
-  --script tests/scripts/journey/new_player.script 2>"$work/time" >/dev/null
-echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident for the journey"
-rm -rf "$data"
-data=$(mktemp -d -p "$work")
-/usr/bin/time -v "$exe" --headless --monkey 3600 --seed 7 --data-dir "$data" 2>"$work/time" >/dev/null
-grep -E '^cheetah: random play' "$work/time"
-echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident over that hour"
-rm -rf "$data"
-data=$(mktemp -d -p "$work")
-/usr/bin/time -v "$exe" --headless --data-dir "$data" --seed 1 \
-  --script tests/scripts/openworld/hunt_prey.script 2>"$work/time" >/dev/null
-echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident for the open-world hunt script"
+# Peak resident memory of one run in a fresh data folder: "WHAT ARGS...".
+peak() {
+  local what=$1 data
+  shift
+  data=$(mktemp -d -p "$work")
+  /usr/bin/time -v "$exe" --headless --data-dir "$data" "$@" 2>"$work/time" >/dev/null
+  grep -E '^cheetah: random play' "$work/time" || true
+  echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident for $what"
+  rm -rf "$data"
+}
+if [ -x /usr/bin/time ]; then
+  # The new player's journey, and an hour of random play, which starts and plays every scene many
+  # times over.
+  peak "the journey" --seed 1 --script tests/scripts/journey/new_player.script
+  peak "an hour of random play" --monkey 3600 --seed 7
+  peak "the open-world hunt script" --seed 1 --script tests/scripts/openworld/hunt_prey.script
+else
+  echo "memory: not measured (/usr/bin/time is not installed: apt-get install time)"
+fi
 
 if [ -x build/release/cheetah_bench ]; then
   build/release/cheetah_bench --benchmark_filter='BM_OpenWorldFrame' --benchmark_repetitions=5 \
