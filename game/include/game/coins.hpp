@@ -14,12 +14,12 @@ constexpr int saturating_add(int a, int b) {
 }
 
 inline int coin_balance() {
-    return eng::Engine::current().prefs().get_int("Coins", 0);
+    return eng::prefs().get_int("Coins", 0);
 }
 
 // Adds `amount` (negative to charge) to the stored balance and returns the new balance.
 inline int add_coins(int amount) {
     const int coins = saturating_add(coin_balance(), amount);
-    eng::Engine::current().prefs().set_int("Coins", coins);
+    eng::prefs().set_int("Coins", coins);
     return coins;
 }

@@ -180,7 +180,7 @@ void Ads_Manager::InitializeMaxlovin() {
     }
     // Consent is what the player gave on the consent panel, not assumed: until then the SDK
     // serves ads without it.
-    s->set_has_user_consent(eng::Engine::current().prefs().get_int("ConsentAd", 0) != 0);
+    s->set_has_user_consent(eng::prefs().get_int("ConsentAd", 0) != 0);
     eng::log::info("Initial Max AppLovin");
     subscribed_sdk_ = s;
     auto token = s->initialized.subscribe(on_main(*this, &Ads_Manager::OnSdkInitialized));

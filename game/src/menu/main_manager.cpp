@@ -20,7 +20,7 @@ constexpr int kCurrentMark = 1;
 constexpr int kNextMark = 2;
 
 eng::Preferences& prefs() {
-    return eng::Engine::current().prefs();
+    return eng::prefs();
 }
 
 }  // namespace
@@ -181,7 +181,7 @@ eng::Routine main_manager::Startscene(std::string scene) {
     show(_loading, true);
     // Real time, so a paused time scale cannot hold the menu on the loading panel.
     co_await eng::wait_real_seconds(kLoadingSeconds);
-    eng::Engine::current().load_scene(scene);
+    eng::load_scene(scene);
 }
 
 void main_manager::Exit() {

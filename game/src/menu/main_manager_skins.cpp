@@ -15,7 +15,7 @@ namespace {
 constexpr const char* kChosenSkin = "Player";
 
 eng::Preferences& prefs() {
-    return eng::Engine::current().prefs();
+    return eng::prefs();
 }
 
 // "Player" followed by the skin index: 1 once the skin is unlocked, 0 while it is locked.

@@ -85,7 +85,7 @@ void Gamemanager_open::wear_chosen_skin() {
 }
 
 void Gamemanager_open::ShowCoins() {
-    auto& prefs = eng::Engine::current().prefs();
+    auto& prefs = eng::prefs();
     const int coins = prefs.get_int("Coins", 0);
     // Stored back only so that the key exists: over a value of another kind (a text) it would
     // wipe what the player had.
@@ -156,12 +156,12 @@ void Gamemanager_open::Restart() {
     eng::Time::set_time_scale(1);
     show(differentSounds, true);
     auto& e = eng::Engine::current();
-    if (e.active_scene()) e.load_scene(e.active_scene()->name());
+    if (e.active_scene()) eng::load_scene(e.active_scene()->name());
 }
 
 void Gamemanager_open::Home() {
     eng::Time::set_time_scale(1);
-    eng::Engine::current().load_scene("mainmenu_cheetah");
+    eng::load_scene("mainmenu_cheetah");
 }
 
 void Gamemanager_open::cross_HealthPanel() {

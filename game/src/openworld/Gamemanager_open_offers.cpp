@@ -86,11 +86,11 @@ void Gamemanager_open::EnableCoinCollider() {
 
 void Gamemanager_open::familymode() {
     eng::Time::set_time_scale(1);
-    auto& prefs = eng::Engine::current().prefs();
+    auto& prefs = eng::prefs();
     // Stored back so that a scene started on its own still leaves the story a level to play.
     prefs.set_int("nowlevel", prefs.get_int("nowlevel", 0));
     prefs.set_int("Mode", 1);
-    eng::Engine::current().load_scene("Gameplay_cheetahfamily");
+    eng::load_scene("Gameplay_cheetahfamily");
 }
 
 void Gamemanager_open::pilecoins() {
@@ -110,7 +110,7 @@ void free_attacks() {
         b->free_uses(kFreeUses);
         return;
     }
-    auto& prefs = eng::Engine::current().prefs();
+    auto& prefs = eng::prefs();
     prefs.set_int(Button::kUsesKey, saturating_add(prefs.get_int(Button::kUsesKey, 0), kFreeUses));
 }
 }  // namespace

@@ -10,7 +10,7 @@
 
 namespace {
 eng::Preferences& prefs() {
-    return eng::Engine::current().prefs();
+    return eng::prefs();
 }
 
 eng::GameObject* child_object(const eng::Ref<eng::GameObject>& parent, std::size_t i) {

@@ -3,7 +3,7 @@
 void test::test_back() {
     // That scene is not in this build: the engine refuses the load with its one error line and the
     // game stays in the scene it is in.
-    eng::Engine::current().load_scene(kScene);
+    eng::load_scene(kScene);
 }
 
 const eng::MethodTable& test::methods() const {

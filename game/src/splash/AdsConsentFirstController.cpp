@@ -18,7 +18,7 @@ void open_when_online(const std::string& link) {
 void AdsConsentFirstController::start() {
     eng::Time::set_time_scale(1);
     // Any non-zero value counts as confirmed, so a hand-edited store cannot bring the panel back.
-    if (eng::Engine::current().prefs().get_int(kConsentKey, 0) != 0)
+    if (eng::prefs().get_int(kConsentKey, 0) != 0)
         UserSplashScreen();
     else
         Consent();  // no timer: the panel waits for the OK button
@@ -37,14 +37,14 @@ void AdsConsentFirstController::UserSplashScreen() {
 
 void AdsConsentFirstController::Okbutton() {
     // Stored before the splash shows, so quitting during the splash keeps the answer.
-    eng::Engine::current().prefs().set_int(kConsentKey, 1);
+    eng::prefs().set_int(kConsentKey, 1);
     // The ads already started without consent; they get it the moment the player gives it.
     if (auto* ads = eng::find_object_of_type<Ads_Manager>()) ads->SetUserConsent(true);
     UserSplashScreen();
 }
 
 void AdsConsentFirstController::MainMenu() {
-    eng::Engine::current().load_scene(kMenuBuildIndex);
+    eng::load_scene(kMenuBuildIndex);
 }
 
 void AdsConsentFirstController::PrivacyOpen() {

@@ -5,5 +5,5 @@
 void GameId::awake() {
     eng::log::info(gameid);
     // Rewritten on every start, an empty value included, so the store always carries this build's.
-    eng::Engine::current().prefs().set_string("GameId", gameid);
+    eng::prefs().set_string("GameId", gameid);
 }

@@ -69,7 +69,7 @@ void family7_child_controller::fixed_update() {
 }
 
 void propsManagers::start() {
-    switch (eng::Engine::current().prefs().get_int("nowlevel", 0)) {
+    switch (eng::prefs().get_int("nowlevel", 0)) {
         case kRestingLevel:
             show(cheetahIdle, true);
             invoke("cheetahIdleOn", kLieDownAfter);

@@ -89,7 +89,7 @@ void set_camera(const eng::Ref<eng::GameObject>& o, bool on) {
 }
 
 eng::Preferences& prefs() {
-    return eng::Engine::current().prefs();
+    return eng::prefs();
 }
 
 }  // namespace
@@ -322,7 +322,7 @@ void gamemanager_porani::Next() {
     play_button_sound();
     store_next_level();
     auto& e = eng::Engine::current();
-    e.load_scene(e.active_scene()->name());
+    eng::load_scene(e.active_scene()->name());
 }
 
 void gamemanager_porani::Restart() {
@@ -330,7 +330,7 @@ void gamemanager_porani::Restart() {
     eng::Time::set_time_scale(1);
     prefs().set_int("nowlevel", prefs().get_int("nowlevel", 0));
     auto& e = eng::Engine::current();
-    e.load_scene(e.active_scene()->name());
+    eng::load_scene(e.active_scene()->name());
 }
 
 void gamemanager_porani::Home_Failed() {
@@ -352,7 +352,7 @@ void gamemanager_porani::go_home(bool next_level) {
     else
         prefs().set_int("nowlevel", prefs().get_int("nowlevel", 0));
     auto& e = eng::Engine::current();
-    e.load_scene(e.active_scene()->build_index() - 1);
+    eng::load_scene(e.active_scene()->build_index() - 1);
 }
 
 void gamemanager_porani::Pause() {

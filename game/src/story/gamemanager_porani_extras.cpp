@@ -59,8 +59,8 @@ void gamemanager_porani::mode_openword_rewarder() {
 
 void gamemanager_porani::mode_openword() {
     set_time_scale(1);
-    eng::Engine::current().prefs().set_int("Mode", 0);
-    eng::Engine::current().load_scene("Gameplay_cheetahopenworld");
+    eng::prefs().set_int("Mode", 0);
+    eng::load_scene("Gameplay_cheetahopenworld");
 }
 
 // ---------------------------------------------------------------- the coin pile
