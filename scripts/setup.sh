@@ -8,6 +8,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev libglm-dev librecast-dev libncurses-dev
   tmux
+  pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri
+  xvfb xauth
 )
 
 missing=()

@@ -97,9 +97,19 @@ class Pacer {
 // however the run ends, an escaping exception included.
 class OpenFrontend {
   public:
-    OpenFrontend(eng::Engine& engine, FrontendMode mode)
-        : engine_(engine), frontend_(make_frontend(mode)) {
-        frontend_->open(engine_);
+    OpenFrontend(eng::Engine& engine, const FrontendChoice& choice)
+        : engine_(engine), frontend_(make_frontend(choice)) {
+        try {
+            frontend_->open(engine_);
+        } catch (const FrontendError&) {
+            // Only a window that was asked for is an error: one picked because a display is named
+            // gives way to the terminal (a stale DISPLAY over ssh, say).
+            if (choice.screen != Screen::Auto || !display_available()) throw;
+            FrontendChoice terminal = choice;
+            terminal.screen = Screen::Terminal;
+            frontend_ = make_frontend(terminal);
+            frontend_->open(engine_);
+        }
         engine_.on_frame_end = [this] { frontend_->draw(engine_); };
     }
     ~OpenFrontend() {
@@ -118,7 +128,8 @@ int run_interactive(eng::Engine& engine, const Options& o, std::ostream& err) {
     // The terminal is checked before the game starts, so a run without one costs nothing.
     std::optional<OpenFrontend> frontend;
     try {
-        frontend.emplace(engine, FrontendMode::Play);
+        frontend.emplace(
+            engine, FrontendChoice{FrontendMode::Play, o.screen, o.window_width, o.window_height});
     } catch (const FrontendError& e) {
         err << "cheetah: " << e.what() << '\n';
         return kExitBadInput;
@@ -171,12 +182,16 @@ int run_script(eng::Engine& engine, const Script& script, const Options& o, std:
     Pacer pacer;
     if (!o.headless) {
         try {
-            frontend.emplace(engine, FrontendMode::Watch);
+            frontend.emplace(engine, FrontendChoice{FrontendMode::Watch, o.screen, o.window_width,
+                                                    o.window_height});
         } catch (const FrontendError& e) {
             err << "cheetah: " << e.what() << '\n';
             return kExitBadInput;
         }
         ro.out = &dumped;
+        ro.screenshot = [&](const std::filesystem::path& file) {
+            return (*frontend)->screenshot(engine, file);
+        };
         ro.between_frames = [&] {
             pacer.wait(o.fps);
             if (!(*frontend)->poll_input(engine)) return false;

@@ -464,6 +464,13 @@ bool ScriptRunner::act(const Command& c) {
         case Op::Dump:
             dump(engine_, options_.out ? *options_.out : std::cout);
             return true;
+        case Op::Screenshot: {
+            if (!options_.screenshot)
+                return fail(c, "no window to take a screenshot of (play the script with --window)");
+            const std::string why = options_.screenshot(c.path);
+            if (!why.empty()) return fail(c, why);
+            return true;
+        }
         default:
             return fail(c, "not an action");
     }

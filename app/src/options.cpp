@@ -74,6 +74,22 @@ Options parse_options(const std::vector<std::string>& args) {
         if (name == "--headless") {
             flag();
             o.headless = true;
+        } else if (name == "--window") {
+            flag();
+            o.screen = Screen::Window;
+        } else if (name == "--terminal") {
+            flag();
+            o.screen = Screen::Terminal;
+        } else if (name == "--window-size") {
+            std::string v = value();
+            const auto x = v.find('x');
+            if (x == std::string::npos || !parse_int(v.substr(0, x), o.window_width) ||
+                !parse_int(v.substr(x + 1), o.window_height) || o.window_width < 320 ||
+                o.window_height < 240 || o.window_width > 16384 || o.window_height > 16384)
+                throw UsageError(
+                    "--window-size: expected WIDTHxHEIGHT from 320x240 to "
+                    "16384x16384, got '" +
+                    eng::excerpt(v) + "'");
         } else if (name == "--verbose") {
             flag();
             o.verbose = true;
@@ -110,13 +126,16 @@ Options parse_options(const std::vector<std::string>& args) {
     }
     if (o.script && o.monkey_seconds) throw UsageError("--script and --monkey cannot be combined");
     if (o.monkey_seconds && !o.headless) throw UsageError("--monkey needs --headless");
+    if (o.screen == Screen::Window && o.headless)
+        throw UsageError("--window and --headless cannot be combined");
     return o;
 }
 
 std::string usage_text() {
     return R"(Usage: cheetah [options]
 
-Runs the game. Without --headless it plays in the terminal in real time.
+Runs the game. Without --headless it plays in real time: in a window when a
+display is available, else in the terminal.
 
   --headless          step a fixed clock as fast as possible and draw nothing
   --fps N             frames per second of the fixed clock (1-1000, default 60)
@@ -128,6 +147,9 @@ Runs the game. Without --headless it plays in the terminal in real time.
                       (default $XDG_DATA_HOME/cheetah or ~/.local/share/cheetah)
   --no-save           read the data folder but write nothing to it, so that a
                       second copy can play while another holds the folder
+  --window            play in a window (an error when there is no display)
+  --window-size WxH   the window's size (default 1280x720)
+  --terminal          play in the terminal even when a display is available
   --settings FILE     JSON settings: network, memory, links and the services
   --max-seconds S     stop after S seconds of game-clock real time
   --verbose           echo every log line to stderr

@@ -141,6 +141,7 @@ class LineParser {
             {"load", &LineParser::load},
             {"call", &LineParser::call},
             {"dump", &LineParser::dump},
+            {"screenshot", &LineParser::screenshot},
         };
         auto it = table.find(verb);
         if (it == table.end()) bad("unknown command '" + eng::excerpt(verb) + "'");
@@ -357,6 +358,12 @@ class LineParser {
     void dump() {
         arity(0, 0, "dump");
         c_.op = Op::Dump;
+    }
+    void screenshot() {
+        arity(1, 1, "screenshot FILE");
+        c_.op = Op::Screenshot;
+        if (word(1).empty()) bad("screenshot: the file name is empty");
+        c_.path = word(1);
     }
 
     void parse_expect() {

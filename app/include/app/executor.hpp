@@ -2,6 +2,7 @@
 // Plays a parsed script against an engine: lines between two waits run between frames, waits step
 // the engine's fixed clock, and the first line that fails ends the run with its file and line.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -37,6 +38,9 @@ struct ScriptRunnerOptions {
     // catch up and reads the keys. Returning false stops the run where it is (exit 130, as for
     // Ctrl-C): the person watching has had enough.
     std::function<bool()> between_frames;
+    // `screenshot FILE`: writes the frame on show, returning why it could not (empty: done).
+    // Unset: there is no window (a headless run), and the line fails.
+    std::function<std::string(const std::filesystem::path&)> screenshot;
 };
 
 class ScriptRunner {

@@ -2,9 +2,12 @@
 // The seam for what the player sees and touches in an interactive run. The loop asks it for input
 // between frames and lets it draw at the end of every frame (Engine::on_frame_end); headless runs
 // have none.
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <string>
 
+#include "app/options.hpp"
 #include "engine/engine.hpp"
 
 namespace app {
@@ -32,6 +35,11 @@ class Frontend {
     // After the last frame, before the engine goes away. Also done by the destructor when a run
     // ends by an exception.
     virtual void close(eng::Engine&) {}
+    // Draws the current frame and writes it to `file` as PNG (the script's `screenshot`). Returns
+    // why it could not, or an empty text.
+    virtual std::string screenshot(eng::Engine&, const std::filesystem::path&) {
+        return "no window to take a screenshot of (play the script with --window)";
+    }
 };
 
 // Draws nothing and reads nothing.
@@ -46,7 +54,18 @@ enum class FrontendMode {
     Watch,  // a script plays; keys only zoom and stop it
 };
 
-// The front end an interactive run uses: the terminal.
-std::unique_ptr<Frontend> make_frontend(FrontendMode mode = FrontendMode::Play);
+// Which front end, and the window's size.
+struct FrontendChoice {
+    FrontendMode mode = FrontendMode::Play;
+    Screen screen = Screen::Terminal;
+    int width = 1280, height = 720;
+};
+
+// True when an X11 or Wayland display is named in the environment.
+bool display_available();
+
+// The front end an interactive run uses: the window (Screen::Auto: when a display is available),
+// else the terminal.
+std::unique_ptr<Frontend> make_frontend(const FrontendChoice& choice);
 
 }  // namespace app

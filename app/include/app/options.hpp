@@ -18,6 +18,9 @@ enum ExitCode : int {
     kExitNotSaved = 4,           // the run ended, but its preferences could not be saved
 };
 
+// Where an interactive run plays: a window when a display is there, else the terminal.
+enum class Screen { Auto, Window, Terminal };
+
 struct Options {
     bool help = false;
     bool version = false;
@@ -31,6 +34,8 @@ struct Options {
     std::optional<std::filesystem::path> script;
     std::optional<double> max_seconds;
     std::optional<double> monkey_seconds;
+    Screen screen = Screen::Auto;
+    int window_width = 1280, window_height = 720;
 };
 
 // A bad command line; the message names the argument.

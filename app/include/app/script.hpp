@@ -35,6 +35,7 @@ enum class Op {
     Load,
     Call,
     Dump,
+    Screenshot,
     ExpectScene,
     ExpectActive,
     ExpectInactive,

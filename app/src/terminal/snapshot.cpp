@@ -460,7 +460,14 @@ Snapshot read_snapshot(eng::Engine& engine, float map_reach) {
     } else if (camera) {
         w.centre = flat(camera->transform().position());
     }
-    if (camera) w.camera_forward = camera->transform().forward();
+    if (camera) {
+        w.camera_forward = camera->transform().forward();
+        w.has_camera = true;
+        w.camera_position = camera->transform().position();
+        w.camera_up = camera->transform().up();
+        w.field_of_view = camera->field_of_view;
+    }
+    if (player) w.player_position = player->transform().position();
 
     Reader reader(s, player, map_reach);
     if (auto* scene = engine.active_scene()) reader.scene(*scene);

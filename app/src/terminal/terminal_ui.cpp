@@ -132,6 +132,33 @@ void TerminalUi::click(eng::Engine& engine, const eng::Ref<eng::Button>& b) {
     awaiting_screen_ = true;
 }
 
+void TerminalUi::pointer_down(eng::Engine& engine, int column, int row) {
+    if (watch_only_ || confirm_quit_ || ad_shown_) return;
+    // The newest box is drawn last, on top: it takes the pointer first.
+    for (auto it = spots_.rbegin(); it != spots_.rend(); ++it) {
+        if (!it->cells.contains(column, row)) continue;
+        if (it->button) {
+            click(engine, it->button);
+        } else if (it->trigger) {
+            pointer_up(engine);
+            pointer_trigger_ = it->trigger;
+            engine.queue_input([t = it->trigger, &engine] {
+                if (t && !eng::pointer_blocker(engine, t->game_object())) t->press();
+            });
+        }
+        return;
+    }
+}
+
+void TerminalUi::pointer_up(eng::Engine& engine) {
+    // A release is not refused for being covered, as the runner's is not.
+    if (pointer_trigger_)
+        engine.queue_input([t = pointer_trigger_] {
+            if (t) t->release();
+        });
+    pointer_trigger_.reset();
+}
+
 bool TerminalUi::act_on_ad(eng::Engine& engine, int k) {
     AdAction action;
     if (k == 'c' || k == 'C' || k == key::kEscape)
@@ -430,14 +457,20 @@ std::vector<TerminalUi::Box> TerminalUi::boxes(const Snapshot& s, int inner) {
                     if (it.dim) st.dim = true;
                     if (on && focus_ && focus_ == it.button.get()) st.reverse = true;
                     if (on) box.interactive = true;
+                    const std::size_t first = box.lines.size();
                     add(box, text, st, 4);
+                    for (std::size_t l = first; l < box.lines.size(); ++l)
+                        box.lines[l].button = it.button;
                     break;
                 }
                 case Item::Kind::Hold: {
                     const bool keyed = it.attack && it.clickable && !watch_only_;
                     std::string text = std::string(keyed ? "[F] " : "( ) ") + it.label + " (hold)";
                     if (!it.marks.empty()) text += " " + join(it.marks, " ");
+                    const std::size_t first = box.lines.size();
                     add(box, text, keyed ? Style{Color::Default, true} : kDim, 4);
+                    for (std::size_t l = first; l < box.lines.size(); ++l)
+                        box.lines[l].trigger = it.trigger;
                     break;
                 }
             }
@@ -612,6 +645,7 @@ void TerminalUi::draw_message(const std::vector<std::string>& lines, Rect area, 
     const int h = std::min(static_cast<int>(lines.size()) + 2, area.h);
     const Rect r{area.x + (area.w - w) / 2, area.y + (area.h - h) / 2, w, h};
     grid_.frame(r, title, {Color::Yellow, true});
+    boxes_shown_.push_back(r);
     for (int i = 0; i < h - 2; ++i)
         grid_.text(r.x + 2, r.y + 1 + i, lines[static_cast<std::size_t>(i)], {}, w - 4);
 }
@@ -621,6 +655,7 @@ void TerminalUi::draw_ad(const ShownAd& ad, Rect area) {
     const Rect r{area.x + 2, area.y + 1, area.w - 4, area.h - 2};
     const Style st{Color::Magenta, true};
     grid_.frame(r, "AD", st);
+    boxes_shown_.push_back(r);
     std::vector<std::pair<std::string, Style>> lines = {
         {ad.kind, {Color::Default, true}},
         {ad.network.empty() ? std::string() : "from " + ad.network, kPlain},
@@ -660,6 +695,9 @@ void TerminalUi::draw_help(const Snapshot& s) {
 
 const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, double now) {
     grid_ = Grid(width, height);
+    spots_.clear();
+    boxes_shown_.clear();
+    world_area_ = {};
     // The keys of the screen composed now are the ones the next keys act on.
     awaiting_screen_ = false;
     too_small_ = width < kMinWidth || height < kMinHeight;
@@ -689,7 +727,10 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
 
     draw_status(s, now);
     const Rect main{0, 1, width, height - 3};
-    if (s.world.shown) draw_map(s, main);
+    if (s.world.shown) {
+        draw_map(s, main);
+        world_area_ = main;
+    }
 
     const int inner = std::min(kMaxInner, main.w - 4);
     std::vector<Box> list = boxes(s, inner);
@@ -705,9 +746,12 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rect& r = rects[i];
         grid_.frame(r, list[i].title, list[i].interactive ? kFrame : kDim);
+        boxes_shown_.push_back(r);
         for (int j = 0; j < r.h - 2; ++j) {
             const auto& line = list[i].lines[static_cast<std::size_t>(j)];
-            grid_.text(r.x + 2, r.y + 1 + j, line.text, line.style, r.w - 4);
+            const int n = grid_.text(r.x + 2, r.y + 1 + j, line.text, line.style, r.w - 4);
+            if (line.button || line.trigger)
+                spots_.push_back({{r.x + 2, r.y + 1 + j, n, 1}, line.button, line.trigger});
         }
     }
 

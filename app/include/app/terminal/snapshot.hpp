@@ -74,6 +74,12 @@ struct World {
     glm::vec2 player_heading{0, 1};  // world x, z
     glm::vec2 centre{0, 0};
     glm::vec3 camera_forward{0, 0, 1};
+    // The shown camera as a 3D view needs it (none: the view looks from behind the player).
+    bool has_camera = false;
+    glm::vec3 camera_position{0};
+    glm::vec3 camera_up{0, 1, 0};
+    float field_of_view = 60;  // vertical, degrees
+    glm::vec3 player_position{0};
     bool ground = false;  // the scene has terrain
     // The terrains' height fields, each with its corner's world position. Where there are some, the
     // ground is drawn over them only, shaded by height; a scene with terrain but no height field

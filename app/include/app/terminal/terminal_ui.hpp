@@ -74,10 +74,31 @@ class TerminalUi {
     static constexpr int kOverlaysKey = '`';
     bool overlays_shown() const { return overlays_; }
 
+    // Where the last composed screen put its controls and boxes, for a front end with a pointer:
+    // a window draws the world itself and puts only these boxes over it, and a click lands on the
+    // control whose line holds the cell.
+    struct Spot {
+        Rect cells;
+        eng::Ref<eng::Button> button;
+        eng::Ref<eng::EventTrigger> trigger;
+    };
+    const std::vector<Spot>& spots() const { return spots_; }
+    // The framed boxes over the world (panels, the ad, the Quit box), the rows above and below it.
+    const std::vector<Rect>& boxes_shown() const { return boxes_shown_; }
+    const Rect& world_area() const { return world_area_; }
+    // A pointer pressed or let go on a cell of the last screen: a press on a button's line clicks
+    // it as its hot key does, a press on a hold control's line holds it until the release. In
+    // the frame's input phase, as the runner's click, press and release are. Nothing while a
+    // script is watched, or while the Quit box asks.
+    void pointer_down(eng::Engine& engine, int column, int row);
+    void pointer_up(eng::Engine& engine);
+
   private:
     struct Line {
         std::string text;
         Style style;
+        eng::Ref<eng::Button> button;
+        eng::Ref<eng::EventTrigger> trigger;
     };
     struct Box {
         std::string title;
@@ -138,6 +159,11 @@ class TerminalUi {
 
     std::string error_;
     double error_until_ = -1;
+
+    std::vector<Spot> spots_;
+    std::vector<Rect> boxes_shown_;
+    Rect world_area_;
+    eng::Ref<eng::EventTrigger> pointer_trigger_;
 };
 
 }  // namespace app::term

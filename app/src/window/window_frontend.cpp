@@ -1,0 +1,610 @@
+#include "app/window/window_frontend.hpp"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include "app/terminal/snapshot.hpp"
+#include "app/window/png.hpp"
+
+#ifndef CHEETAH_FONT
+#define CHEETAH_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
+#endif
+
+namespace app::win {
+namespace {
+
+using term::Color;
+using term::Grid;
+using term::Rect;
+using term::Snapshot;
+
+double steady_now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct Rgb {
+    float r, g, b;
+};
+
+constexpr Rgb kSky{0.55f, 0.74f, 0.93f};
+constexpr Rgb kBackdrop{0.08f, 0.09f, 0.12f};  // behind a screen with no world (the menus)
+
+Rgb text_color(Color c) {
+    switch (c) {
+        case Color::Red:
+            return {0.95f, 0.35f, 0.3f};
+        case Color::Green:
+            return {0.4f, 0.9f, 0.4f};
+        case Color::Yellow:
+            return {0.95f, 0.85f, 0.3f};
+        case Color::Blue:
+            return {0.45f, 0.6f, 1.0f};
+        case Color::Magenta:
+            return {0.9f, 0.45f, 0.9f};
+        case Color::Cyan:
+            return {0.4f, 0.9f, 0.95f};
+        case Color::White:
+        case Color::Default:
+            break;
+    }
+    return {0.92f, 0.92f, 0.92f};
+}
+
+// The ground's colour by height: sand low, grass in the middle, bare rock high up.
+Rgb ground_color(float t) {
+    const Rgb low{0.76f, 0.7f, 0.45f}, mid{0.42f, 0.6f, 0.27f}, high{0.55f, 0.5f, 0.45f};
+    auto mix = [](Rgb a, Rgb b, float k) {
+        return Rgb{a.r + (b.r - a.r) * k, a.g + (b.g - a.g) * k, a.b + (b.b - a.b) * k};
+    };
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t < 0.5f ? mix(low, mid, t * 2) : mix(mid, high, (t - 0.5f) * 2);
+}
+
+Rgb mark_color(const term::Mark& m) {
+    using K = term::Mark::Kind;
+    switch (m.kind) {
+        case K::Water:
+            return {0.2f, 0.45f, 0.8f};
+        case K::Rock:
+            return {0.5f, 0.48f, 0.46f};
+        case K::Path:
+            return {0.65f, 0.55f, 0.4f};
+        case K::Checkpoint:
+            return {0.95f, 0.95f, 0.3f};
+        case K::Zone:
+            return {0.3f, 0.9f, 0.5f};
+        case K::Goal:
+            return {1.0f, 0.85f, 0.1f};
+        case K::Animal:
+            switch (m.breed) {
+                case term::Mark::Breed::Wanderer:
+                    return {0.55f, 0.4f, 0.3f};
+                case term::Mark::Breed::Racer:
+                    return {0.7f, 0.3f, 0.65f};
+                case term::Mark::Breed::Animated:
+                    return {0.75f, 0.3f, 0.25f};
+            }
+    }
+    return {1, 0, 1};
+}
+
+// A terrain patch turned into triangles once: the field never changes while a scene holds it.
+struct TerrainMesh {
+    std::vector<float> positions, normals, colors;
+    std::vector<unsigned> indices;
+};
+
+TerrainMesh build_mesh(const eng::HeightField& f, glm::vec3 corner) {
+    TerrainMesh m;
+    // Large fields are drawn from every n-th sample: a software renderer pays for each triangle,
+    // and the terminal's ground is coarser still.
+    const int step = std::max(1, std::max(f.samples_x(), f.samples_z()) / 256);
+    const int nx = (f.samples_x() - 1) / step + 1, nz = (f.samples_z() - 1) / step + 1;
+    const float span = std::max(1e-3f, f.max_height() - f.min_height());
+    for (int j = 0; j < nz; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const float x = static_cast<float>(i * step) * f.cell_size();
+            const float z = static_cast<float>(j * step) * f.cell_size();
+            glm::vec3 n;
+            const float h = f.surface_at(x, z, n);
+            m.positions.insert(m.positions.end(), {corner.x + x, corner.y + h, corner.z + z});
+            m.normals.insert(m.normals.end(), {n.x, n.y, n.z});
+            const Rgb c = ground_color((h - f.min_height()) / span);
+            m.colors.insert(m.colors.end(), {c.r, c.g, c.b});
+        }
+    for (int j = 0; j + 1 < nz; ++j)
+        for (int i = 0; i + 1 < nx; ++i) {
+            const auto a = static_cast<unsigned>(i + j * nx);
+            const auto b = a + 1, c = a + static_cast<unsigned>(nx), d = c + 1;
+            m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+        }
+    return m;
+}
+
+// A box from `lo` to `hi` (world axes) turned by `yaw` about its centre, with its faces' normals.
+void box(glm::vec3 lo, glm::vec3 hi, float yaw = 0) {
+    const glm::vec3 c = (lo + hi) * 0.5f, e = (hi - lo) * 0.5f;
+    const float cs = std::cos(yaw), sn = std::sin(yaw);
+    auto at = [&](float x, float y, float z) {
+        const glm::vec3 p{x * e.x, y * e.y, z * e.z};
+        glVertex3f(c.x + p.x * cs + p.z * sn, c.y + p.y, c.z - p.x * sn + p.z * cs);
+    };
+    auto normal = [&](float x, float y, float z) {
+        glNormal3f(x * cs + z * sn, y, -x * sn + z * cs);
+    };
+    glBegin(GL_QUADS);
+    for (int axis = 0; axis < 3; ++axis)
+        for (float s : {-1.0f, 1.0f}) {
+            float n[3] = {0, 0, 0};
+            n[axis] = s;
+            normal(n[0], n[1], n[2]);
+            const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+            const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+            for (const auto& k : corners) {
+                float p[3];
+                p[axis] = s;
+                p[u] = k[0];
+                p[v] = k[1];
+                at(p[0], p[1], p[2]);
+            }
+        }
+    glEnd();
+}
+
+}  // namespace
+
+struct WindowFrontend::Impl {
+    explicit Impl(const FrontendChoice& c) : choice(c), ui(c.mode == FrontendMode::Watch) {}
+
+    FrontendChoice choice;
+    term::TerminalUi ui;
+    SDL_Window* window = nullptr;
+    SDL_GLContext gl = nullptr;
+    TTF_Font* font = nullptr;
+    bool sdl = false, ttf = false;
+    GLuint atlas = 0;
+    int cell_w = 10, cell_h = 20;
+    std::map<const eng::HeightField*, TerrainMesh> meshes;
+    std::string scene;
+
+    void open() {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw FrontendError(std::string("cannot open a window: ") + SDL_GetError());
+        sdl = true;
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        window = SDL_CreateWindow("Cheetah", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  choice.width, choice.height,
+                                  SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
+        if (!window) throw FrontendError(std::string("cannot open a window: ") + SDL_GetError());
+        gl = SDL_GL_CreateContext(window);
+        if (!gl) throw FrontendError(std::string("no OpenGL for the window: ") + SDL_GetError());
+        SDL_GL_SetSwapInterval(1);  // vsync where the driver has it; a failure only costs tearing
+        if (TTF_Init() != 0)
+            throw FrontendError(std::string("cannot draw text: ") + TTF_GetError());
+        ttf = true;
+        font = TTF_OpenFont(CHEETAH_FONT, 16);
+        if (!font)
+            throw FrontendError(
+                std::string("cannot open the font " CHEETAH_FONT " (install fonts-dejavu-core): ") +
+                TTF_GetError());
+        build_atlas();
+        SDL_StartTextInput();
+    }
+
+    void shut() {
+        if (atlas) glDeleteTextures(1, &atlas);
+        atlas = 0;
+        if (font) TTF_CloseFont(font);
+        font = nullptr;
+        if (ttf) TTF_Quit();
+        ttf = false;
+        if (gl) SDL_GL_DeleteContext(gl);
+        gl = nullptr;
+        if (window) SDL_DestroyWindow(window);
+        window = nullptr;
+        if (sdl) SDL_Quit();
+        sdl = false;
+    }
+
+    // The printable ASCII characters, 16 a row, white on clear: the grid holds nothing else.
+    void build_atlas() {
+        cell_h = TTF_FontLineSkip(font);
+        int advance = 0;
+        TTF_GlyphMetrics(font, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
+        cell_w = std::max(1, advance);
+        SDL_Surface* sheet =
+            SDL_CreateRGBSurfaceWithFormat(0, cell_w * 16, cell_h * 6, 32, SDL_PIXELFORMAT_RGBA32);
+        if (!sheet) throw FrontendError(std::string("cannot draw text: ") + SDL_GetError());
+        SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 255, 255, 255, 0));
+        for (int c = 32; c < 127; ++c) {
+            SDL_Surface* g =
+                TTF_RenderGlyph_Blended(font, static_cast<Uint16>(c), {255, 255, 255, 255});
+            if (!g) continue;
+            SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_NONE);
+            SDL_Rect to{(c - 32) % 16 * cell_w, (c - 32) / 16 * cell_h, g->w, g->h};
+            SDL_BlitSurface(g, nullptr, sheet, &to);
+            SDL_FreeSurface(g);
+        }
+        glGenTextures(1, &atlas);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, sheet->pitch / 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, sheet->w, sheet->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     sheet->pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        SDL_FreeSurface(sheet);
+    }
+
+    static int translate(const SDL_Keysym& k) {
+        const bool shift = (k.mod & KMOD_SHIFT) != 0;
+        switch (k.sym) {
+            case SDLK_UP:
+                return shift ? term::key::kShiftUp : term::key::kUp;
+            case SDLK_DOWN:
+                return shift ? term::key::kShiftDown : term::key::kDown;
+            case SDLK_LEFT:
+                return shift ? term::key::kShiftLeft : term::key::kLeft;
+            case SDLK_RIGHT:
+                return shift ? term::key::kShiftRight : term::key::kRight;
+            case SDLK_TAB:
+                return shift ? term::key::kBackTab : term::key::kTab;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER:
+                return term::key::kEnter;
+            case SDLK_ESCAPE:
+                return term::key::kEscape;
+            default:
+                return -1;  // printable keys come as text, with Shift and the layout applied
+        }
+    }
+
+    bool poll(eng::Engine& engine) {
+        const double now = steady_now();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT:
+                    // Closing the window asks first, as Q does.
+                    ui.queue_key('q');
+                    break;
+                case SDL_KEYDOWN:
+                    if (const int k = translate(e.key.keysym); k >= 0) ui.queue_key(k);
+                    break;
+                case SDL_TEXTINPUT:
+                    for (const char* p = e.text.text; *p; ++p)
+                        if (*p >= 0x20 && *p < 0x7f) ui.queue_key(*p);
+                    break;
+                case SDL_MOUSEBUTTONDOWN:
+                    if (e.button.button == SDL_BUTTON_LEFT) {
+                        const glm::ivec2 c = cell_at(e.button.x, e.button.y);
+                        ui.pointer_down(engine, c.x, c.y);
+                    }
+                    break;
+                case SDL_MOUSEBUTTONUP:
+                    if (e.button.button == SDL_BUTTON_LEFT) ui.pointer_up(engine);
+                    break;
+                default:
+                    break;
+            }
+        }
+        if (!ui.handle_queued(engine, now)) return false;
+        ui.tick(engine, now);
+        return true;
+    }
+
+    // Window coordinates (which SDL reports in points) to a cell of the drawn grid (in pixels).
+    glm::ivec2 cell_at(int x, int y) const {
+        int ww = 1, wh = 1, dw = 1, dh = 1;
+        SDL_GetWindowSize(window, &ww, &wh);
+        SDL_GL_GetDrawableSize(window, &dw, &dh);
+        const int px = x * dw / std::max(1, ww), py = y * dh / std::max(1, wh);
+        return {px / cell_w, py / cell_h};
+    }
+
+    void render(eng::Engine& engine) {
+        int w = 1, h = 1;
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        const Grid& grid =
+            ui.compose(engine, std::max(1, w / cell_w), std::max(1, h / cell_h), steady_now());
+        const Snapshot s = term::read_snapshot(engine, 800);
+        if (s.scene != scene) {
+            scene = s.scene;
+            meshes.clear();
+        }
+        glViewport(0, 0, w, h);
+        const Rgb bg = s.world.shown ? kSky : kBackdrop;
+        glClearColor(bg.r, bg.g, bg.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (s.world.shown) draw_world(s, static_cast<float>(w) / static_cast<float>(h));
+        draw_grid(grid, w, h);
+    }
+
+    void draw_world(const Snapshot& s, float aspect) {
+        const term::World& wd = s.world;
+        glm::vec3 eye, forward, up{0, 1, 0};
+        if (wd.has_camera) {
+            eye = wd.camera_position;
+            forward = wd.camera_forward;
+            up = wd.camera_up;
+        } else {
+            // No camera in the scene: look over the player's shoulder, as a following camera would.
+            const glm::vec3 heading{wd.player_heading.x, 0, wd.player_heading.y};
+            eye = wd.player_position - heading * 8.0f + glm::vec3(0, 4, 0);
+            forward = glm::normalize(heading * 8.0f - glm::vec3(0, 3, 0));
+        }
+        // The engine's frame is left-handed (facing +z, +x is to the right), as is the matrix pair
+        // used here, so world coordinates go to OpenGL unchanged.
+        const float fov = std::clamp(wd.field_of_view, 1.0f, 179.0f);
+        const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, 0.3f, 2000.0f);
+        const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(glm::value_ptr(proj));
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(glm::value_ptr(view));
+
+        glEnable(GL_DEPTH_TEST);
+        glDisable(GL_CULL_FACE);
+        glEnable(GL_LIGHTING);
+        glEnable(GL_LIGHT0);
+        glEnable(GL_NORMALIZE);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+        // The sun, high in the south-west; set after the view so it stays put in the world.
+        const GLfloat sun[4] = {-0.4f, 0.85f, -0.35f, 0};
+        const GLfloat ambient[4] = {0.35f, 0.35f, 0.38f, 1}, diffuse[4] = {0.75f, 0.72f, 0.65f, 1};
+        glLightfv(GL_LIGHT0, GL_POSITION, sun);
+        glLightfv(GL_LIGHT0, GL_AMBIENT, ambient);
+        glLightfv(GL_LIGHT0, GL_DIFFUSE, diffuse);
+
+        auto ground = [&](glm::vec2 p) {
+            for (const auto& patch : wd.terrain) {
+                const glm::vec2 local = p - glm::vec2(patch.corner.x, patch.corner.z);
+                if (patch.field && patch.field->contains(local.x, local.y))
+                    return patch.corner.y + patch.field->height_at(local.x, local.y);
+            }
+            return 0.0f;
+        };
+
+        if (wd.ground && wd.terrain.empty()) {
+            const Rgb g = ground_color(0.5f);
+            glColor3f(g.r, g.g, g.b);
+            glNormal3f(0, 1, 0);
+            glBegin(GL_QUADS);
+            const glm::vec2 c = wd.centre;
+            for (auto [dx, dz] : {std::pair{-1, -1}, {1, -1}, {1, 1}, {-1, 1}})
+                glVertex3f(c.x + dx * 1000.0f, 0, c.y + dz * 1000.0f);
+            glEnd();
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        for (const auto& patch : wd.terrain) {
+            if (!patch.field || patch.field->empty()) continue;
+            auto it = meshes.find(patch.field.get());
+            if (it == meshes.end())
+                it =
+                    meshes.emplace(patch.field.get(), build_mesh(*patch.field, patch.corner)).first;
+            const TerrainMesh& m = it->second;
+            glVertexPointer(3, GL_FLOAT, 0, m.positions.data());
+            glNormalPointer(GL_FLOAT, 0, m.normals.data());
+            glColorPointer(3, GL_FLOAT, 0, m.colors.data());
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.indices.size()), GL_UNSIGNED_INT,
+                           m.indices.data());
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glDisableClientState(GL_COLOR_ARRAY);
+
+        for (const auto& m : wd.marks) {
+            const Rgb c = mark_color(m);
+            glColor3f(c.r, c.g, c.b);
+            glm::vec2 lo = m.position - glm::vec2(std::max(m.radius, 0.5f));
+            glm::vec2 hi = m.position + glm::vec2(std::max(m.radius, 0.5f));
+            if (m.has_extent) {
+                lo = m.extent_min;
+                hi = m.extent_max;
+            }
+            const float y = ground(m.position);
+            using K = term::Mark::Kind;
+            switch (m.kind) {
+                case K::Water:
+                case K::Path:
+                    box({lo.x, y - 0.2f, lo.y}, {hi.x, y + 0.05f, hi.y});
+                    break;
+                case K::Rock: {
+                    const float tall = std::clamp(std::min(hi.x - lo.x, hi.y - lo.y), 0.5f, 6.0f);
+                    box({lo.x, y - 0.5f, lo.y}, {hi.x, y + tall, hi.y});
+                    break;
+                }
+                case K::Checkpoint:
+                case K::Zone:
+                case K::Goal:
+                    box({m.position.x - 0.3f, y, m.position.y - 0.3f},
+                        {m.position.x + 0.3f, y + 3, m.position.y + 0.3f});
+                    break;
+                case K::Animal:
+                    // A body and a head: enough to tell an animal's place and size.
+                    box({m.position.x - 0.4f, y + 0.4f, m.position.y - 0.8f},
+                        {m.position.x + 0.4f, y + 1.2f, m.position.y + 0.8f});
+                    box({m.position.x - 0.25f, y + 1.0f, m.position.y + 0.7f},
+                        {m.position.x + 0.25f, y + 1.5f, m.position.y + 1.2f});
+                    break;
+            }
+        }
+        if (wd.has_player) {
+            // The cheetah: a tawny body, head and tail along its heading.
+            const glm::vec3 p = wd.player_position;
+            const float yaw = std::atan2(wd.player_heading.x, wd.player_heading.y);
+            glColor3f(0.85f, 0.62f, 0.25f);
+            glPushMatrix();
+            glTranslatef(p.x, p.y, p.z);
+            glRotatef(glm::degrees(yaw), 0, 1, 0);
+            box({-0.35f, 0.45f, -0.8f}, {0.35f, 1.05f, 0.8f});
+            box({-0.22f, 0.85f, 0.75f}, {0.22f, 1.3f, 1.25f});
+            glColor3f(0.3f, 0.22f, 0.12f);
+            box({-0.06f, 0.7f, -1.5f}, {0.06f, 0.85f, -0.8f});
+            for (float dx : {-0.25f, 0.25f})
+                for (float dz : {-0.6f, 0.6f})
+                    box({dx - 0.08f, 0, dz - 0.08f}, {dx + 0.08f, 0.5f, dz + 0.08f});
+            glPopMatrix();
+        }
+        glDisable(GL_LIGHTING);
+        glDisable(GL_DEPTH_TEST);
+    }
+
+    // The terminal screen's status row, its bottom rows and its boxes, over the world (all of it
+    // when there is no world to show).
+    void draw_grid(const Grid& grid, int w, int h) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, w, h, 0, -1, 1);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+
+        std::vector<Rect> areas;
+        if (ui.world_area().w == 0) {
+            areas.push_back({0, 0, grid.width(), grid.height()});
+        } else {
+            areas.push_back({0, 0, grid.width(), 1});
+            areas.push_back({0, grid.height() - 2, grid.width(), 2});
+            for (const Rect& r : ui.boxes_shown()) areas.push_back(r);
+        }
+        auto quad = [&](float x0, float y0, float x1, float y1) {
+            glVertex2f(x0, y0);
+            glVertex2f(x1, y0);
+            glVertex2f(x1, y1);
+            glVertex2f(x0, y1);
+        };
+        glBegin(GL_QUADS);
+        for (const Rect& r : areas) {
+            glColor4f(kBackdrop.r, kBackdrop.g, kBackdrop.b, ui.world_area().w == 0 ? 1.0f : 0.82f);
+            quad(float(r.x * cell_w), float(r.y * cell_h), float(r.right() * cell_w),
+                 float(r.bottom() * cell_h));
+            for (int y = r.y; y < std::min(r.bottom(), grid.height()); ++y)
+                for (int x = r.x; x < std::min(r.right(), grid.width()); ++x)
+                    if (grid.at(x, y).style.reverse) {
+                        glColor4f(0.85f, 0.85f, 0.85f, 1);
+                        quad(float(x * cell_w), float(y * cell_h), float((x + 1) * cell_w),
+                             float((y + 1) * cell_h));
+                    }
+        }
+        glEnd();
+
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, atlas);
+        const float tw = 1.0f / 16, th = 1.0f / 6;
+        glBegin(GL_QUADS);
+        for (const Rect& r : areas)
+            for (int y = r.y; y < std::min(r.bottom(), grid.height()); ++y)
+                for (int x = r.x; x < std::min(r.right(), grid.width()); ++x) {
+                    const term::Cell& c = grid.at(x, y);
+                    if (c.ch <= ' ' || c.ch >= 127) continue;
+                    Rgb col = c.style.reverse ? kBackdrop : text_color(c.style.fg);
+                    float k = c.style.bold ? 1.0f : 0.85f;
+                    if (c.style.dim) k = 0.5f;
+                    glColor4f(col.r * k + (c.style.bold ? 0.08f : 0), col.g * k, col.b * k, 1);
+                    const int g = c.ch - 32;
+                    const float u = float(g % 16) * tw, v = float(g / 16) * th;
+                    const float x0 = float(x * cell_w), y0 = float(y * cell_h);
+                    glTexCoord2f(u, v);
+                    glVertex2f(x0, y0);
+                    glTexCoord2f(u + tw, v);
+                    glVertex2f(x0 + float(cell_w), y0);
+                    glTexCoord2f(u + tw, v + th);
+                    glVertex2f(x0 + float(cell_w), y0 + float(cell_h));
+                    glTexCoord2f(u, v + th);
+                    glVertex2f(x0, y0 + float(cell_h));
+                }
+        glEnd();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_BLEND);
+    }
+};
+
+WindowFrontend::WindowFrontend(const FrontendChoice& choice)
+    : impl_(std::make_unique<Impl>(choice)) {}
+
+WindowFrontend::~WindowFrontend() {
+    impl_->shut();
+}
+
+void WindowFrontend::open(eng::Engine&) {
+    try {
+        impl_->open();
+    } catch (...) {
+        impl_->shut();  // nothing half-open is left behind for the terminal that may follow
+        throw;
+    }
+}
+
+bool WindowFrontend::poll_input(eng::Engine& engine) {
+    return impl_->poll(engine);
+}
+
+void WindowFrontend::draw(eng::Engine& engine) {
+    if (!impl_->window) return;
+    impl_->render(engine);
+    SDL_GL_SwapWindow(impl_->window);
+}
+
+bool WindowFrontend::holds_game() const {
+    return impl_->ui.holds_game();
+}
+
+void WindowFrontend::close(eng::Engine&) {
+    impl_->shut();
+}
+
+std::string WindowFrontend::screenshot(eng::Engine& engine, const std::filesystem::path& file) {
+    if (!impl_->window) return "the window is closed";
+    impl_->render(engine);
+    int w = 1, h = 1;
+    SDL_GL_GetDrawableSize(impl_->window, &w, &h);
+    RgbImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h * 3)};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, img.rgb.data());
+    // OpenGL reads bottom row first; PNG wants the top first.
+    const std::size_t row = static_cast<std::size_t>(w) * 3;
+    for (int y = 0; y < h / 2; ++y)
+        std::swap_ranges(img.rgb.begin() + static_cast<std::ptrdiff_t>(y * row),
+                         img.rgb.begin() + static_cast<std::ptrdiff_t>((y + 1) * row),
+                         img.rgb.begin() + static_cast<std::ptrdiff_t>((h - 1 - y) * row));
+    SDL_GL_SwapWindow(impl_->window);
+    return write_png(file, img);
+}
+
+int WindowFrontend::cell_width() const {
+    return impl_->cell_w;
+}
+int WindowFrontend::cell_height() const {
+    return impl_->cell_h;
+}
+const term::TerminalUi& WindowFrontend::ui() const {
+    return impl_->ui;
+}
+
+std::unique_ptr<Frontend> make_window_frontend(const FrontendChoice& choice) {
+    return std::make_unique<WindowFrontend>(choice);
+}
+
+}  // namespace app::win
