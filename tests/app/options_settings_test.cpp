@@ -33,6 +33,13 @@ TEST(OptionsTest, ArgumentsInBothForms) {
     // Help wins over anything else on the line, even a bad argument.
     EXPECT_TRUE(parse_options({"--fps", "x", "--help"}).help);
     EXPECT_TRUE(parse_options({"--version"}).version);
+
+    EXPECT_EQ(d.screen, app::Screen::Auto);
+    Options w = parse_options({"--window", "--window-size=800x600"});
+    EXPECT_EQ(w.screen, app::Screen::Window);
+    EXPECT_EQ(w.window_width, 800);
+    EXPECT_EQ(w.window_height, 600);
+    EXPECT_EQ(parse_options({"--terminal"}).screen, app::Screen::Terminal);
 }
 
 TEST(OptionsTest, BadArgumentsSayWhichAndWhy) {
@@ -62,6 +69,13 @@ TEST(OptionsTest, BadArgumentsSayWhichAndWhy) {
         {{"--headless", "--monkey", "3", "--script", "a"},
          "--script and --monkey cannot be combined"},
         {{"--data-dir="}, "--data-dir: the folder name is empty"},
+        {{"--window-size", "800"},
+         "--window-size: expected WIDTHxHEIGHT from 320x240 to 16384x16384, got '800'"},
+        {{"--window-size", "100x100"},
+         "--window-size: expected WIDTHxHEIGHT from 320x240 to 16384x16384, got '100x100'"},
+        {{"--window-size", "99999x600"},
+         "--window-size: expected WIDTHxHEIGHT from 320x240 to 16384x16384, got '99999x600'"},
+        {{"--window", "--headless"}, "--window and --headless cannot be combined"},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.message);

@@ -197,12 +197,24 @@ struct WindowFrontend::Impl {
         if (TTF_Init() != 0)
             throw FrontendError(std::string("cannot draw text: ") + TTF_GetError());
         ttf = true;
-        font = TTF_OpenFont(CHEETAH_FONT, 16);
-        if (!font)
-            throw FrontendError(
-                std::string("cannot open the font " CHEETAH_FONT " (install fonts-dejavu-core): ") +
-                TTF_GetError());
+        // The largest size up to 16 points at which the terminal's smallest screen (80x24 cells)
+        // fits the window, so a small window gets a small font rather than a notice to grow.
+        for (int points = 16; points >= 6; --points) {
+            if (font) TTF_CloseFont(font);
+            font = TTF_OpenFont(CHEETAH_FONT, points);
+            if (!font)
+                throw FrontendError(std::string("cannot open the font " CHEETAH_FONT
+                                                " (install fonts-dejavu-core): ") +
+                                    TTF_GetError());
+            int advance = 0;
+            TTF_GlyphMetrics(font, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
+            if (advance * term::TerminalUi::kMinWidth <= choice.width &&
+                TTF_FontLineSkip(font) * term::TerminalUi::kMinHeight <= choice.height)
+                break;
+        }
         build_atlas();
+        SDL_SetWindowMinimumSize(window, cell_w * term::TerminalUi::kMinWidth,
+                                 cell_h * term::TerminalUi::kMinHeight);
         SDL_StartTextInput();
     }
 

@@ -1,0 +1,50 @@
+// Screenshots as PNG: what the writer makes reads back pixel for pixel (across the 64 KiB blocks
+// of stored deflate), and a damaged or foreign file is refused rather than misread.
+#include <gtest/gtest.h>
+
+#include "app/window/png.hpp"
+
+namespace app::win {
+namespace {
+
+RgbImage pattern(int w, int h) {
+    RgbImage img{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w * h * 3))};
+    for (std::size_t i = 0; i < img.rgb.size(); ++i) img.rgb[i] = static_cast<std::uint8_t>(i * 7);
+    return img;
+}
+
+TEST(PngTest, WhatIsWrittenReadsBackAcrossBlocks) {
+    for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {300, 200}}) {  // 300x200: three stored blocks
+        const RgbImage img = pattern(w, h);
+        const auto bytes = encode_png(img);
+        const auto back = decode_png(bytes);
+        ASSERT_TRUE(back) << w << "x" << h;
+        EXPECT_EQ(back->width, w);
+        EXPECT_EQ(back->height, h);
+        EXPECT_EQ(back->rgb, img.rgb);
+    }
+    const auto px = pattern(3, 2).at(2, 1);  // byte 15 on: 105, 112, 119
+    EXPECT_EQ(px.r, 105);
+    EXPECT_EQ(px.b, 119);
+}
+
+TEST(PngTest, DamagedFilesAreRefused) {
+    const auto good = encode_png(pattern(40, 30));
+    auto flipped = good;
+    flipped[good.size() / 2] ^= 0x10;  // a bit inside the image data: its checksum fails
+    auto cut = good;
+    cut.resize(good.size() - 40);
+    auto huge = good;
+    for (int i = 16; i < 24; ++i) huge[static_cast<std::size_t>(i)] = 0x7f;  // a huge size
+    for (const auto& bad : {flipped, cut, huge, std::vector<std::uint8_t>{}})
+        EXPECT_FALSE(decode_png(bad));
+    EXPECT_FALSE(read_png("/nonexistent/x.png"));
+}
+
+TEST(PngTest, AFileThatCannotBeWrittenSaysWhy) {
+    const std::string why = write_png("/nonexistent/dir/x.png", pattern(2, 2));
+    EXPECT_NE(why.find("/nonexistent/dir/x.png"), std::string::npos) << why;
+}
+
+}  // namespace
+}  // namespace app::win

@@ -1,0 +1,154 @@
+// The window front end under a real X server (Xvfb, from the test command): the executable plays a
+// script in a window and its screenshots show the world the right way up, and a mouse click sent
+// through the window's event queue reaches the consent panel's button as the runner's click does.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/app.hpp"
+#include "app/window/png.hpp"
+#include "app/window/window_frontend.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using app::win::RgbImage;
+
+fs::path fresh_dir(const std::string& name) {
+    const fs::path d =
+        fs::temp_directory_path() / ("cheetah-window-" + name + "-" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+bool sky(RgbImage::Pixel p) {
+    return p.b > 150 && p.b > p.r + 40 && p.b > p.g;
+}
+bool backdrop(RgbImage::Pixel p) {
+    return p.r < 40 && p.g < 40 && p.b < 50;
+}
+// The share of pixels in a rectangle that pass `test`.
+template <class F>
+double share(const RgbImage& img, int x0, int y0, int x1, int y1, F test) {
+    int n = 0, hit = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) hit += test(img.at(x, y)) ? 1 : 0;
+    return n ? double(hit) / n : 0;
+}
+
+TEST(WindowTest, TheExecutablesScreenshotShowsSkyAboveGroundAndThePlayerInTheMiddle) {
+    const fs::path dir = fresh_dir("script");
+    const std::string cmd = "cd '" + dir.string() + "' && '" CHEETAH_EXE "' --window --seed 1 " +
+                            "--window-size 640x400 --data-dir data --script '" +
+                            CHEETAH_TEST_DIR "/window/scripts/open_world.script' 2>err.txt";
+    ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    const auto img = app::win::read_png(dir / "open_world.png");
+    ASSERT_TRUE(img);
+    ASSERT_EQ(img->width, 640);
+    ASSERT_EQ(img->height, 400);
+    // Below the status row and left of the panels: sky. The lower third: ground, no sky.
+    EXPECT_GT(share(*img, 20, 40, 300, 90, sky), 0.9);
+    EXPECT_LT(share(*img, 20, 300, 620, 360, sky), 0.01);
+    // The cheetah's tawny coat stands in the middle of the following camera's view.
+    auto tawny = [](RgbImage::Pixel p) { return p.r > 150 && p.g > 90 && p.g < p.r && p.b < 90; };
+    EXPECT_GT(share(*img, 290, 190, 350, 270, tawny), 0.1);
+    EXPECT_LT(share(*img, 20, 300, 200, 360, tawny), 0.01);
+}
+
+TEST(WindowTest, AScreenshotWithoutAWindowFailsItsLine) {
+    const fs::path dir = fresh_dir("headless");
+    const std::string cmd = "cd '" + dir.string() + "' && '" CHEETAH_EXE "' --headless " +
+                            "--data-dir data --script '" CHEETAH_TEST_DIR
+                            "/window/scripts/open_world.script' 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_FALSE(fs::exists(dir / "open_world.png"));
+}
+
+// The game in this process, played through the window as a player would.
+struct Played {
+    explicit Played(const fs::path& dir) {
+        app::Options o;
+        o.headless = true;  // the fixed clock: the frames are the test's, not the wall's
+        app::RunContext ctx{dir, false, 1};
+        engine = app::build_engine(o, ctx, nullptr, "");
+        window = std::make_unique<app::win::WindowFrontend>(
+            app::FrontendChoice{app::FrontendMode::Play, app::Screen::Window, 800, 480});
+        window->open(*engine);
+    }
+    ~Played() { window->close(*engine); }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_TRUE(window->poll_input(*engine));
+            engine->step();
+            window->draw(*engine);
+        }
+    }
+    RgbImage shot(const fs::path& file) {
+        EXPECT_EQ(window->screenshot(*engine, file), "");
+        auto img = app::win::read_png(file);
+        EXPECT_TRUE(img);
+        return img ? *img : RgbImage{};
+    }
+    void click_pixel(int x, int y) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = SDL_PRESSED;
+        e.button.x = x;
+        e.button.y = y;
+        e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        e.type = SDL_MOUSEBUTTONUP;
+        e.button.state = SDL_RELEASED;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+    std::unique_ptr<eng::Engine> engine;
+    std::unique_ptr<app::win::WindowFrontend> window;
+};
+
+TEST(WindowTest, AMouseClickOnTheConsentButtonAcceptsAndTheMissesDoNothing) {
+    const fs::path dir = fresh_dir("click");
+    Played p(dir);
+    p.engine->prefs().set_int("ConsentAd", 0);
+    app::start_game(*p.engine);
+    p.frames(3);
+    const auto& spots = p.window->ui().spots();
+    const app::term::TerminalUi::Spot* ok = nullptr;
+    for (const auto& s : spots)
+        if (s.button && s.button->game_object().name() == "OkButton") ok = &s;
+    ASSERT_NE(ok, nullptr);
+    const int cw = p.window->cell_width(), ch = p.window->cell_height();
+    const int bx = (ok->cells.x + ok->cells.w / 2) * cw, by = ok->cells.y * ch + ch / 2;
+    const RgbImage before = p.shot(dir / "before.png");
+    // The button's line is where the layout put it: text on the panel, not empty backdrop.
+    EXPECT_LT(share(before, ok->cells.x * cw, ok->cells.y * ch, ok->cells.right() * cw,
+                    ok->cells.bottom() * ch, backdrop),
+              0.97);
+
+    // A click beside the panel and one on its frame take nothing.
+    p.click_pixel(790, 470);
+    p.click_pixel(ok->cells.x * cw - cw, by);
+    p.frames(2);
+    EXPECT_EQ(p.engine->prefs().get_int("ConsentAd", 0), 0);
+
+    p.click_pixel(bx, by);
+    p.frames(30);
+    EXPECT_EQ(p.engine->prefs().get_int("ConsentAd", 0), 1);
+    const RgbImage after = p.shot(dir / "after.png");
+    // The panel is gone from where it was.
+    int changed = 0;
+    for (int y = ok->cells.y * ch; y < ok->cells.bottom() * ch; ++y)
+        for (int x = ok->cells.x * cw; x < ok->cells.right() * cw; ++x) {
+            const auto a = before.at(x, y), b = after.at(x, y);
+            changed += (a.r != b.r || a.g != b.g || a.b != b.b) ? 1 : 0;
+        }
+    EXPECT_GT(changed, 50);
+}
+
+}  // namespace
