@@ -155,7 +155,7 @@ tab_to() {
 # ENV: more variables for the game alone (a PATH without a link opener, say).
 start() {
     tm new-session -d -s game -x 80 -y 24 \
-        "TERM=screen ${ENV:-} '$exe' --data-dir '$work/data' --settings '$repo/settings/ads-off.json' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
+        "TERM=screen ${ENV:-} '$exe' --terminal --data-dir '$work/data' --settings '$repo/settings/ads-off.json' --seed 1; echo \"exit status \$?\"; stty -a; sleep 600"
 }
 
 # After the game: the shell's prompt screen (not the game's), and the terminal's settings restored.

@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "app/app.hpp"
@@ -68,6 +70,19 @@ TEST(WindowTest, AScreenshotWithoutAWindowFailsItsLine) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_FALSE(fs::exists(dir / "open_world.png"));
+}
+
+TEST(WindowTest, AWindowWithoutADisplayIsOneMessageAndExit2) {
+    const fs::path dir = fresh_dir("nodisplay");
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                            CHEETAH_EXE "' --window --max-seconds 5 --data-dir data 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream f(dir / "err.txt");
+    const std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err.rfind("cheetah: cannot open a window: ", 0), 0u) << err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "prefs.json")) << "the game did not start";
 }
 
 // The game in this process, played through the window as a player would.

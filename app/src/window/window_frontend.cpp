@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -180,6 +181,14 @@ struct WindowFrontend::Impl {
     std::string scene;
 
     void open() {
+        // SDL would otherwise fall back to a driver that shows nothing (offscreen, a console's
+        // framebuffer) and the game would play unseen. A driver named in SDL_VIDEODRIVER is the
+        // user's choice and is taken as it is.
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (!display_available() && !(driver && *driver))
+            throw FrontendError(
+                "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set; use "
+                "--terminal or --headless)");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
             throw FrontendError(std::string("cannot open a window: ") + SDL_GetError());
         sdl = true;

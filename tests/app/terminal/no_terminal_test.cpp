@@ -43,7 +43,8 @@ TEST_F(NoTerminalTest, PlayingAndWatchingAScriptNeedATerminal) {
     NoTerminal no_terminal;
     for (const auto& extra :
          {std::vector<std::string>{}, std::vector<std::string>{"--script", script}}) {
-        std::vector<std::string> args{"--data-dir", (dir.path() / "data").string()};
+        // --terminal: on a desktop the window would be chosen instead.
+        std::vector<std::string> args{"--terminal", "--data-dir", (dir.path() / "data").string()};
         args.insert(args.end(), extra.begin(), extra.end());
         std::ostringstream out, err;
         EXPECT_EQ(app::run_main(args, out, err), app::kExitBadInput);
