@@ -10,7 +10,7 @@ bool online() {
 }  // namespace
 
 void BannerAdz::awake() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
 }
 
 void BannerAdz::on_enable() {
@@ -21,7 +21,7 @@ void BannerAdz::on_enable() {
 }
 
 void ShowMediumRectangle::awake() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
 }
 
 void ShowMediumRectangle::on_enable() {
@@ -34,7 +34,7 @@ void ShowMediumRectangle::on_disable() {
 }
 
 void Show_Admob_InterstitialAd::awake() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
 }
 
 void Show_Admob_InterstitialAd::on_enable() {
@@ -61,8 +61,8 @@ void AdTimer::awake() {
 }
 
 void AdTimer::start() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
-    remote = eng::find_object_of_type<RemoteConfigurationSetting>();
+    mediation = eng::find_ref<Ads_Manager>();
+    remote = eng::find_ref<RemoteConfigurationSetting>();
     // Read once: a later fetch does not change the interval. Without the remote configuration
     // the interval stays 0.
     if (RemoteConfigurationSetting* r = remote.get()) adTime = r->ingameadTime;

@@ -19,7 +19,7 @@ const eng::MethodTable& RewardedVideoAdz::methods() const {
 }
 
 void RewardedVideoAdz::awake() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
     if (!instance) instance = this;
 }
 

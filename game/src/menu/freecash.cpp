@@ -4,7 +4,7 @@
 #include "game/coins.hpp"
 
 void freecash::awake() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
 }
 
 void freecash::ShowRewardedCoins() {

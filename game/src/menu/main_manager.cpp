@@ -217,7 +217,7 @@ void main_manager::CharacterLockPrefes() {
 }
 
 void main_manager::find_ads() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
     // The remote switches sit on the ads object; a run without one leaves both empty.
     if (mediation) remote = mediation->game_object().get_component<RemoteConfigurationSetting>();
 }

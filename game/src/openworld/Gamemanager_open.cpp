@@ -64,7 +64,7 @@ const eng::MethodTable& Gamemanager_open::methods() const {
 
 void Gamemanager_open::awake() {
     if (!instance) instance = this;
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
     if (tiger_sound) tiger_source = tiger_sound->get_component<eng::AudioSource>();
 }
 

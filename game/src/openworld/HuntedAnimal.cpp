@@ -56,7 +56,7 @@ void tilt_to_ground(eng::GameObject& o, const eng::Ref<eng::GameObject>& terrain
 }
 
 void HuntedAnimal::find_player() {
-    player = eng::Engine::current().find_with_tag("Animal");
+    player = eng::find_tagged("Animal");
 }
 
 void HuntedAnimal::take_coin_image() {

@@ -27,14 +27,13 @@ const eng::MethodTable& Player_movement_controller_open::methods() const {
 }
 
 void Player_movement_controller_open::start() {
-    player = eng::Engine::current().find_with_tag("Animal");
+    player = eng::find_tagged("Animal");
     GetRandomAnimals();
 }
 
 void Player_movement_controller_open::GetRandomAnimals() {
     randomAnimals.clear();
-    for (auto* o : eng::Engine::current().find_objects_with_tag("random"))
-        randomAnimals.emplace_back(o);
+    for (const auto& o : eng::find_all_tagged("random")) randomAnimals.emplace_back(o);
 }
 
 void Player_movement_controller_open::CalculateDistanceFromRandom() {

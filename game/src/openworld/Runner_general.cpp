@@ -13,7 +13,7 @@ const eng::MethodTable& Runner_general::methods() const {
 
 void Runner_general::awake() {
     find_player();
-    terrain = eng::Engine::current().find_with_tag("Stone");
+    terrain = eng::find_tagged("Stone");
     animator = get_component<eng::Animator>();
     fill_health();
     navmash = get_component<eng::NavMeshAgent>();

@@ -35,7 +35,7 @@ void TryTexturesScript::awake() {
 }
 
 void TryTexturesScript::start() {
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
     show(panel, false);
     if (yesButton) yesButton->add_listener(*this, [this] { OnYesButtonClick(); });
     if (noButton) noButton->add_listener(*this, [this] { OnNoButtonClick(); });

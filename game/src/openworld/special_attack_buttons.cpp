@@ -42,7 +42,7 @@ void SpecialAttackButton::wake() {
     image = child_object(button, 2);
     adimage = child_object(button, 1);
     events = get_component<eng::EventTrigger>();
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
 }
 
 void SpecialAttackButton::start() {

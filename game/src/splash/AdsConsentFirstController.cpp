@@ -39,7 +39,7 @@ void AdsConsentFirstController::Okbutton() {
     // Stored before the splash shows, so quitting during the splash keeps the answer.
     eng::prefs().set_int(kConsentKey, 1);
     // The ads already started without consent; they get it the moment the player gives it.
-    if (auto* ads = eng::find_object_of_type<Ads_Manager>()) ads->SetUserConsent(true);
+    if (auto ads = eng::find_ref<Ads_Manager>()) ads->SetUserConsent(true);
     UserSplashScreen();
 }
 

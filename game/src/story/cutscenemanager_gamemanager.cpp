@@ -51,7 +51,7 @@ void restart_clock(float limit) {
 }  // namespace
 
 void cutscenemanager_gamemanager::awake() {
-    mainCamera = eng::Engine::current().find_with_tag("MainCamera");
+    mainCamera = eng::find_tagged("MainCamera");
 }
 
 void cutscenemanager_gamemanager::start() {

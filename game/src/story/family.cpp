@@ -24,7 +24,7 @@ bool gone(const eng::Ref<eng::GameObject>& o) {
 }  // namespace
 
 void family6_controller::start() {
-    player = eng::Engine::current().find_with_tag("Animal");
+    player = eng::find_tagged("Animal");
     animator = get_component<eng::Animator>();
 }
 
@@ -40,8 +40,7 @@ void family6_controller::update() {
 void family7_child_controller::start() {
     rb = get_component<eng::Rigidbody>();
     animator = get_component<eng::Animator>();
-    if (auto* ground = eng::Engine::current().find_with_tag("Stone"))
-        terrain = ground->get_component<eng::Terrain>();
+    if (auto ground = eng::find_tagged("Stone")) terrain = ground->get_component<eng::Terrain>();
 }
 
 eng::Vec3 family7_child_controller::GetTerrainNormal(eng::Vec3 position) const {

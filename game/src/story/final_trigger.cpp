@@ -46,7 +46,7 @@ void start_win(float delay) {
 
 void final_trigger::start() {
     if (!instance) instance = this;
-    player = eng::Engine::current().find_with_tag("Animal");
+    player = eng::find_tagged("Animal");
     au = get_component<eng::AudioSource>();
 }
 

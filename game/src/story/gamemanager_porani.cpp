@@ -73,7 +73,7 @@ std::string number(float v) {
 template <class T>
 void gather(std::vector<eng::Ref<T>>& list) {
     list.clear();
-    for (T* found : eng::find_objects_of_type<T>()) list.emplace_back(found);
+    for (const auto& found : eng::find_refs<T>()) list.push_back(found);
 }
 
 // Animals destroyed since the lists were gathered read null and are passed over.
@@ -101,10 +101,10 @@ int gamemanager_porani::stored_level() {
 
 void gamemanager_porani::awake() {
     if (!instance) instance = this;
-    mediation = eng::find_object_of_type<Ads_Manager>();
+    mediation = eng::find_ref<Ads_Manager>();
     auto& e = eng::Engine::current();
-    player = e.find_with_tag("Animal");
-    mainCamera = e.find_with_tag("MainCamera");
+    player = eng::find_tagged("Animal");
+    mainCamera = eng::find_tagged("MainCamera");
     tiger_source = tiger_sound ? tiger_sound->get_component<eng::AudioSource>() : nullptr;
     e.device().set_cursor_lock(eng::CursorLock::None);
     e.device().set_cursor_visible(true);

@@ -74,7 +74,7 @@ void face_player(eng::Transform& self, eng::Animator* animator, const eng::GameO
 // ---------------------------------------------------------------- the kill test
 
 void story_prey::find_player() {
-    player = eng::Engine::current().find_with_tag("Animal");
+    player = eng::find_tagged("Animal");
     au = get_component<eng::AudioSource>();
 }
 

@@ -97,5 +97,5 @@ void path_follower::update() {
 }
 
 void parent_follower::awake() {
-    player = eng::Engine::current().find_with_tag("Animal");
+    player = eng::find_tagged("Animal");
 }
