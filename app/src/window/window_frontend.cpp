@@ -518,8 +518,11 @@ struct WindowFrontend::Impl {
         glBegin(GL_QUADS);
         for (const Rect& r : areas) {
             glColor4f(kBackdrop.r, kBackdrop.g, kBackdrop.b, ui.world_area().w == 0 ? 1.0f : 0.82f);
-            quad(float(r.x * cell_w), float(r.y * cell_h), float(r.right() * cell_w),
-                 float(r.bottom() * cell_h));
+            // Boxes on the grid's last row or column reach the window's edge: the window is rarely
+            // a whole number of cells, and the world must not show through the strip left over.
+            quad(float(r.x * cell_w), float(r.y * cell_h),
+                 r.right() >= grid.width() ? float(w) : float(r.right() * cell_w),
+                 r.bottom() >= grid.height() ? float(h) : float(r.bottom() * cell_h));
             for (int y = r.y; y < std::min(r.bottom(), grid.height()); ++y)
                 for (int x = r.x; x < std::min(r.right(), grid.width()); ++x)
                     if (grid.at(x, y).style.reverse) {
