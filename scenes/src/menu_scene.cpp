@@ -85,7 +85,7 @@ void character_panel(eng::Scene& s, eng::GameObject& p, eng::GameObject& main_pa
              "ShowCharacter_ForButton", i);
         eng::Text& spec =
             label(s, "Spec" + n, specs, "Skin " + std::to_string(i + 1) + ": speed and strength");
-        // The panel opens on skin 0 with its own specification and effect shown.
+        // The panel opens on skin 0 with its own details panel and effect shown.
         if (i != 0) hide(spec);
         mgr.specifications.emplace_back(spec.game_object());
         mgr.allParticles.emplace_back(panel(s, "Effect" + n, effects, i == 0));

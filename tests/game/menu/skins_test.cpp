@@ -17,7 +17,7 @@ namespace {
 
 class SkinsTest : public MenuTest {
   protected:
-    // Which skin's effect and specification are on, as digits ("2"), "-" for none.
+    // Which skin's effect and details panel are on, as digits ("2"), "-" for none.
     std::string effects_on() const {
         std::string out;
         for (int i = 0; i < main_manager::kSkinCount; ++i) {
