@@ -7,7 +7,7 @@
 #include "engine/time.hpp"
 #include "game/coins.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
-#include "game/openworld/special_attack_buttons.hpp"
+#include "game/openworld/attack_uses_buttons.hpp"
 #include "game/show.hpp"
 
 void Gamemanager_open::open_offer(const eng::Ref<eng::GameObject>& offer_panel) {

@@ -9,8 +9,8 @@
 #include "engine/ui.hpp"
 #include "game/ads/ads_fixture.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
+#include "game/openworld/attack_uses_buttons.hpp"
 #include "game/openworld/offer_zones.hpp"
-#include "game/openworld/special_attack_buttons.hpp"
 
 using eng::GameObject;
 using eng::Scene;

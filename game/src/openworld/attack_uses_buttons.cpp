@@ -1,4 +1,4 @@
-#include "game/openworld/special_attack_buttons.hpp"
+#include "game/openworld/attack_uses_buttons.hpp"
 
 #include <string>
 
