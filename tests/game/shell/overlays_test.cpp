@@ -119,6 +119,34 @@ TEST_F(OverlaysTest, FrameTimeIsSmoothedAndTheRateReadsZeroWhilePaused) {
     EXPECT_EQ(drawn(*fps).text, "1.6 ms (640 fps)");
 }
 
+// The frame-time overlay holds the cap at 300 only while it runs: hidden, switched off or
+// unloaded with its scene, it gives back the cap the game had, the platform's default included.
+TEST_F(OverlaysTest, FrameRateCapIsGivenBackWhenTheFrameTimeOverlayStops) {
+    enum class Stop { Component, Object, Scene };
+    for (int before : {-1, 30}) {
+        for (Stop stop : {Stop::Component, Stop::Object, Stop::Scene}) {
+            SCOPED_TRACE(std::to_string(before) + " " + std::to_string(static_cast<int>(stop)));
+            engine.device().set_target_frame_rate(before);
+            load_overlays();
+            frames(2);
+            EXPECT_EQ(engine.device().target_frame_rate(), 300);
+            if (stop == Stop::Component) fps->set_enabled(false);
+            if (stop == Stop::Object) fps->game_object().set_active(false);
+            if (stop == Stop::Scene) load([](eng::Scene& s) { s.create("Empty"); }, "empty");
+            frames(1);
+            EXPECT_EQ(engine.device().target_frame_rate(), before);
+            if (stop == Stop::Scene) continue;
+            // Shown again, it raises the cap again, and gives it back again.
+            if (stop == Stop::Component) fps->set_enabled(true);
+            if (stop == Stop::Object) fps->game_object().set_active(true);
+            frames(1);
+            EXPECT_EQ(engine.device().target_frame_rate(), 300);
+            fps->set_enabled(false);
+            EXPECT_EQ(engine.device().target_frame_rate(), before);
+        }
+    }
+}
+
 TEST_F(OverlaysTest, VolumeIsRaisedOnceWhenTheBoosterStarts) {
     struct Case {
         float volume, multiplier, after;

@@ -7,6 +7,7 @@
 class fpsDisplay : public eng::Behaviour {
   public:
     void update() override;
+    void on_disable() override;
     void on_gui(eng::Gui& gui) override;
 
     static constexpr int kTargetFrameRate = 300;
@@ -15,4 +16,7 @@ class fpsDisplay : public eng::Behaviour {
     float deltaTime = 0;
     // The frame delta the last update read: at 0 (paused) there is no frame rate to show.
     float last_delta_ = 0;
+    // The cap the game had before this overlay raised it, given back when the overlay stops.
+    bool raised_ = false;
+    int rate_before_ = -1;
 };
