@@ -112,28 +112,52 @@ eng::GameObject& world(eng::Scene& s, Gamemanager_open& gm, int population) {
 }
 
 // The three offer panels the zones open; each pauses the game until its close button or payout.
+// One offer button a row at least; the free attacks let the player choose between two.
+struct OfferButton {
+    const char* name;
+    const char* text;
+    const char* method;
+};
+struct OfferPanel {
+    const char* name;
+    const char* title;
+    const char* text;
+    OfferButton offers[2];  // an unused slot has no name
+    const char* close;
+    eng::Ref<eng::GameObject> Gamemanager_open::*field;
+};
+const OfferPanel kOfferPanels[] = {
+    {"_modePanel",
+     "Story mode",
+     "Watch an ad to play the story from your level",
+     {{"WatchButton", "Watch ad", "Family_Mode"}},
+     "cross_ModePanel",
+     &Gamemanager_open::_modePanel},
+    {"_pileofGold",
+     "Pile of gold",
+     "Watch an ad for 1000 coins",
+     {{"WatchButton", "Watch ad", "pilecoinsRewarded"}},
+     "cross_pileofgold",
+     &Gamemanager_open::_pileofGold},
+    {"_freeAttackes",
+     "Free attacks",
+     "Watch an ad for 5 uses of",
+     {{"FireStoneButton", "Fire stone", "firestoneattackRewarded"},
+      {"FrontSpikesButton", "Front spikes", "frontspikesRewarded"}},
+     "cross_freeattackes",
+     &Gamemanager_open::_freeAttackes},
+};
+
 void offer_panels(eng::Scene& s, Gamemanager_open& gm, eng::GameObject& canvas) {
-    eng::GameObject& mode = panel(s, "_modePanel", canvas, false);
-    label(s, "Title", mode, "Story mode");
-    label(s, "Text", mode, "Watch an ad to play the story from your level");
-    button(s, "WatchButton", mode, "Watch ad", gm, {"Family_Mode"});
-    button(s, "CloseButton", mode, "Close", gm, {"cross_ModePanel"});
-    gm._modePanel = &mode;
-
-    eng::GameObject& gold = panel(s, "_pileofGold", canvas, false);
-    label(s, "Title", gold, "Pile of gold");
-    label(s, "Text", gold, "Watch an ad for 1000 coins");
-    button(s, "WatchButton", gold, "Watch ad", gm, {"pilecoinsRewarded"});
-    button(s, "CloseButton", gold, "Close", gm, {"cross_pileofgold"});
-    gm._pileofGold = &gold;
-
-    eng::GameObject& free = panel(s, "_freeAttackes", canvas, false);
-    label(s, "Title", free, "Free attacks");
-    label(s, "Text", free, "Watch an ad for 5 uses of");
-    button(s, "FireStoneButton", free, "Fire stone", gm, {"firestoneattackRewarded"});
-    button(s, "FrontSpikesButton", free, "Front spikes", gm, {"frontspikesRewarded"});
-    button(s, "CloseButton", free, "Close", gm, {"cross_freeattackes"});
-    gm._freeAttackes = &free;
+    for (const OfferPanel& row : kOfferPanels) {
+        eng::GameObject& p = panel(s, row.name, canvas, false);
+        label(s, "Title", p, row.title);
+        label(s, "Text", p, row.text);
+        for (const OfferButton& offer : row.offers)
+            if (offer.name) button(s, offer.name, p, offer.text, gm, {offer.method});
+        button(s, "CloseButton", p, "Close", gm, {row.close});
+        gm.*row.field = &p;
+    }
 }
 
 // The zones that open them, east of the start, out of the way of a walk across the plain, each with
