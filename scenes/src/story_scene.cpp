@@ -510,6 +510,11 @@ void build_story(Scene& s) {
     auto& coat_image = coat.game_object().add_component<eng::Image>();
     coat_image.sprite = gm.brown_b;
     gm.button_image = coat_image;
+    // The same toggle paid by a rewarded ad.
+    eng::Button& coat_ad = button(s, "CoatAdButton", hud, "Coat (watch an ad)");
+    auto& coat_offer = coat_ad.game_object().add_component<RewardedVideoAdz>();
+    coat_offer.RewardType = "Textures";
+    wire(coat_ad, coat_offer, "ShowRewarded");
 
     // The on-screen movement controls, shown with the HUD.
     GameObject& controls = panel(s, "Controls", canvas, false);
