@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
-#include <stdexcept>
 
 #include "engine/log.hpp"
+#include "services/settings_section.hpp"
 
 namespace svc {
 
@@ -12,78 +12,51 @@ namespace svc {
 
 namespace {
 
-[[noreturn]] void bad(const std::string& key, const std::string& why) {
-    throw std::invalid_argument("direct_ads." + key + ": " + why);
-}
-bool read_bool(const nlohmann::json& v, const std::string& key) {
-    if (!v.is_boolean()) bad(key, "expected true or false");
-    return v.get<bool>();
-}
-double read_number(const nlohmann::json& v, const std::string& key, double lo, double hi) {
-    if (!v.is_number()) bad(key, "expected a number");
-    double d = v.get<double>();
-    if (!(d >= lo && d <= hi)) bad(key, "expected a number in range");
-    return d;
-}
-std::string read_text(const nlohmann::json& v, const std::string& key) {
-    if (!v.is_string()) bad(key, "expected a text");
-    return v.get<std::string>();
-}
+const SettingsSection kSection("direct_ads");
 
 DirectFormatBehaviour read_format(const nlohmann::json& j, const std::string& prefix) {
-    if (!j.is_object()) bad(prefix, "expected an object");
-    DirectFormatBehaviour b;
-    for (auto& [k, v] : j.items()) {
-        std::string key = prefix + "." + k;
-        if (k == "fill")
-            b.fill = read_bool(v, key);
-        else if (k == "fill_rate")
-            b.fill_rate = read_number(v, key, 0, 1);
-        else if (k == "error")
-            b.error = read_text(v, key);
-        else if (k == "load_seconds")
-            b.load_seconds = read_number(v, key, 0, 3600);
-        else if (k == "display_fails")
-            b.display_fails = read_bool(v, key);
-        else if (k == "revenue_micros")
-            b.revenue_micros = static_cast<std::int64_t>(read_number(v, key, 0, 1e12));
-        else
-            bad(key, "unknown setting");
-    }
-    return b;
+    const SettingsSection& r = kSection;
+    return r.format<DirectFormatBehaviour>(
+        j, prefix,
+        [&r](DirectFormatBehaviour& b, const std::string& k, const nlohmann::json& v,
+             const std::string& key) {
+            if (k == "error")
+                b.error = r.text(v, key);
+            else if (k == "revenue_micros")
+                b.revenue_micros = static_cast<std::int64_t>(r.number(v, key, 0, 1e12));
+            else
+                return false;
+            return true;
+        });
 }
 
 }  // namespace
 
 DirectAdsSettings DirectAdsSettings::from_json(const nlohmann::json& j) {
-    if (!j.is_object()) throw std::invalid_argument("direct_ads: expected an object");
+    const SettingsSection& r = kSection;
+    r.object(j, "");
     DirectAdsSettings s;
     for (auto& [k, v] : j.items()) {
-        if (k == "init_seconds") {
-            s.init_seconds = read_number(v, k, 0, 3600);
-        } else if (k == "seed") {
-            s.seed = static_cast<std::uint32_t>(read_number(v, k, 0, 4294967295.0));
-        } else if (k == "auto_finish_seconds") {
-            if (!v.is_null()) s.auto_finish_seconds = read_number(v, k, 0, 3600);
-        } else if (k == "adapters") {
-            if (!v.is_array()) bad(k, "expected a list of adapters");
+        if (r.common(k, v, s)) continue;
+        if (k == "adapters") {
+            if (!v.is_array()) r.bad(k, "expected a list of adapters");
             s.adapters.clear();
             for (auto& a : v) {
-                if (!a.is_object()) bad(k, "expected {\"name\": ..., \"ready\": ...} objects");
+                if (!a.is_object()) r.bad(k, "expected {\"name\": ..., \"ready\": ...} objects");
                 AdapterStatus status;
                 std::string name;
                 for (auto& [ak, av] : a.items()) {
                     if (ak == "name")
-                        name = read_text(av, k + ".name");
+                        name = r.text(av, k + ".name");
                     else if (ak == "ready")
-                        status.state = read_bool(av, k + ".ready") ? AdapterStatus::State::Ready
+                        status.state = r.boolean(av, k + ".ready") ? AdapterStatus::State::Ready
                                                                    : AdapterStatus::State::NotReady;
                     else if (ak == "description")
-                        status.description = read_text(av, k + ".description");
+                        status.description = r.text(av, k + ".description");
                     else
-                        bad(k + "." + ak, "unknown setting");
+                        r.bad(k + "." + ak, "unknown setting");
                 }
-                if (name.empty()) bad(k + ".name", "expected a non-empty text");
+                if (name.empty()) r.bad(k + ".name", "expected a non-empty text");
                 s.adapters.emplace_back(std::move(name), std::move(status));
             }
         } else if (k == "banner") {
@@ -93,7 +66,7 @@ DirectAdsSettings DirectAdsSettings::from_json(const nlohmann::json& j) {
         } else if (k == "app_open") {
             s.app_open = read_format(v, k);
         } else {
-            bad(k, "unknown setting");
+            r.bad(k, "unknown setting");
         }
     }
     return s;

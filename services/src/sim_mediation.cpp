@@ -1,10 +1,9 @@
 #include "services/sim_mediation.hpp"
 
 #include <nlohmann/json.hpp>
-#include <sstream>
-#include <stdexcept>
 
 #include "engine/log.hpp"
+#include "services/settings_section.hpp"
 
 namespace svc {
 
@@ -30,70 +29,39 @@ const char* settings_name(AdFormat f) {
     return "";
 }
 
-[[noreturn]] void bad(const std::string& key, const std::string& why) {
-    throw std::invalid_argument("mediation." + key + ": " + why);
-}
-
-bool read_bool(const nlohmann::json& v, const std::string& key) {
-    if (!v.is_boolean()) bad(key, "expected true or false");
-    return v.get<bool>();
-}
-std::string number_text(double d) {
-    std::ostringstream out;
-    out << d;
-    return out.str();
-}
-
-double read_number(const nlohmann::json& v, const std::string& key, double lo, double hi) {
-    if (!v.is_number()) bad(key, "expected a number");
-    double d = v.get<double>();
-    if (!(d >= lo && d <= hi))
-        bad(key, "expected a number from " + number_text(lo) + " to " + number_text(hi));
-    return d;
-}
-std::string read_text(const nlohmann::json& v, const std::string& key) {
-    if (!v.is_string()) bad(key, "expected a text");
-    return v.get<std::string>();
-}
+const SettingsSection kSection("mediation");
 
 MediationErrorCode read_error(const nlohmann::json& v, const std::string& key) {
-    std::string name = read_text(v, key);
+    std::string name = kSection.text(v, key);
     for (int i = 0; i <= static_cast<int>(MediationErrorCode::InvalidAdUnitId); ++i) {
         auto c = static_cast<MediationErrorCode>(i);
         if (error_code_name(c) == name) return c;
     }
-    bad(key, "unknown error code \"" + name + "\"");
+    kSection.bad(key, "unknown error code \"" + name + "\"");
 }
 
 FormatBehaviour read_format(const nlohmann::json& j, const std::string& prefix, AdFormat f) {
-    if (!j.is_object()) bad(prefix, "expected an object");
-    FormatBehaviour b;
-    for (auto& [k, v] : j.items()) {
-        std::string key = prefix + "." + k;
-        if (k == "fill")
-            b.fill = read_bool(v, key);
-        else if (k == "fill_rate")
-            b.fill_rate = read_number(v, key, 0, 1);
-        else if (k == "error")
-            b.error = read_error(v, key);
-        else if (k == "load_seconds")
-            b.load_seconds = read_number(v, key, 0, 3600);
-        else if (k == "display_fails")
-            b.display_fails = read_bool(v, key);
-        else if (k == "revenue")
-            b.revenue = read_number(v, key, 0, 1000);
-        else if (k == "network")
-            b.network = read_text(v, key);
-        else if (f == AdFormat::Rewarded && k == "reward")
-            b.reward = read_bool(v, key);
-        else if (f == AdFormat::Rewarded && k == "reward_label")
-            b.reward_label = read_text(v, key);
-        else if (f == AdFormat::Rewarded && k == "reward_amount")
-            b.reward_amount = static_cast<int>(read_number(v, key, 0, 1e6));
-        else
-            bad(key, "unknown setting");
-    }
-    return b;
+    const SettingsSection& r = kSection;
+    return r.format<FormatBehaviour>(j, prefix,
+                                     [f, &r](FormatBehaviour& b, const std::string& k,
+                                             const nlohmann::json& v, const std::string& key) {
+                                         if (k == "error")
+                                             b.error = read_error(v, key);
+                                         else if (k == "revenue")
+                                             b.revenue = r.number(v, key, 0, 1000);
+                                         else if (k == "network")
+                                             b.network = r.text(v, key);
+                                         else if (f == AdFormat::Rewarded && k == "reward")
+                                             b.reward = r.boolean(v, key);
+                                         else if (f == AdFormat::Rewarded && k == "reward_label")
+                                             b.reward_label = r.text(v, key);
+                                         else if (f == AdFormat::Rewarded && k == "reward_amount")
+                                             b.reward_amount =
+                                                 static_cast<int>(r.number(v, key, 0, 1e6));
+                                         else
+                                             return false;
+                                         return true;
+                                     });
 }
 
 bool known_event(const std::string& name) {
@@ -135,22 +103,17 @@ bool MediationSettings::in_background(const std::string& event) const {
 
 MediationSettings MediationSettings::from_json(const nlohmann::json& j) {
     MediationSettings s;
-    if (!j.is_object()) throw std::invalid_argument("mediation: expected an object");
+    kSection.object(j, "");
     for (auto& [k, v] : j.items()) {
-        if (k == "init_seconds") {
-            s.init_seconds = read_number(v, k, 0, 3600);
-        } else if (k == "seed") {
-            s.seed = static_cast<std::uint32_t>(read_number(v, k, 0, 4294967295.0));
-        } else if (k == "auto_finish_seconds") {
-            if (!v.is_null()) s.auto_finish_seconds = read_number(v, k, 0, 3600);
-        } else if (k == "ad_units_file") {
-            s.ad_units_file = read_text(v, k);
-            if (s.ad_units_file.empty()) bad(k, "expected a file name");
+        if (kSection.common(k, v, s)) continue;
+        if (k == "ad_units_file") {
+            s.ad_units_file = kSection.text(v, k);
+            if (s.ad_units_file.empty()) kSection.bad(k, "expected a file name");
         } else if (k == "background_events") {
-            if (!v.is_array()) bad(k, "expected a list of event names");
+            if (!v.is_array()) kSection.bad(k, "expected a list of event names");
             for (auto& e : v) {
-                std::string name = read_text(e, k);
-                if (!known_event(name)) bad(k, "unknown event \"" + name + "\"");
+                std::string name = kSection.text(e, k);
+                if (!known_event(name)) kSection.bad(k, "unknown event \"" + name + "\"");
                 s.background_events.insert(name);
             }
         } else {
@@ -160,7 +123,7 @@ MediationSettings MediationSettings::from_json(const nlohmann::json& j) {
                     s.behaviour(f) = read_format(v, k, f);
                     matched = true;
                 }
-            if (!matched) bad(k, "unknown setting");
+            if (!matched) kSection.bad(k, "unknown setting");
         }
     }
     return s;

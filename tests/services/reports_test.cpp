@@ -76,10 +76,27 @@ TEST(DirectAdsSettingsTest, ReadsEveryKeyAndNamesTheOneThatIsWrong) {
     EXPECT_TRUE(s.app_open.display_fails);
     EXPECT_EQ(s.app_open.revenue_micros, 70);
 
-    for (const char* bad : {R"({"banner": {"fil": true}})", R"({"interstitial": {"fill": 1}})",
-                            R"({"adapters": [{"ready": true}]})", R"({"speed": 1})", "[]"}) {
-        SCOPED_TRACE(bad);
-        EXPECT_THROW(svc::DirectAdsSettings::from_json(nlohmann::json::parse(bad)),
-                     std::invalid_argument);
+    struct Case {
+        const char* json;
+        const char* message;
+    } bad[] = {
+        {R"({"banner": {"fil": true}})", "direct_ads.banner.fil: unknown setting"},
+        {R"({"interstitial": {"fill": 1}})",
+         "direct_ads.interstitial.fill: expected true or false"},
+        {R"({"adapters": [{"ready": true}]})",
+         "direct_ads.adapters.name: expected a non-empty text"},
+        {R"({"speed": 1})", "direct_ads.speed: unknown setting"},
+        {R"({"app_open": {"load_seconds": -1}})",
+         "direct_ads.app_open.load_seconds: expected a number from 0 to 3600"},
+        {"[]", "direct_ads: expected an object"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.json);
+        try {
+            svc::DirectAdsSettings::from_json(nlohmann::json::parse(c.json));
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
