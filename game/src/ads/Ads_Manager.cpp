@@ -1,6 +1,5 @@
 #include "game/ads/Ads_Manager.hpp"
 
-#include <atomic>
 #include <cmath>
 
 #include "engine/audio.hpp"
@@ -11,26 +10,21 @@
 
 namespace {
 
-// The thread the engine runs the game on; taken when the first manager wakes, which the engine
-// does on that thread.
-std::atomic<std::thread::id> g_main_thread;
-
 // The SDK raises events on the main thread or on its own; the handler's work must run on the main
 // thread. On the main thread it runs at once; from elsewhere it is queued for the next frame, in
 // arrival order, with the event's data copied. The manager is reached through a Ref on the main
 // thread only, so a manager destroyed in between is simply skipped.
 template <class... A>
 std::function<void(A...)> on_main(Ads_Manager& self, void (Ads_Manager::*handler)(A...)) {
-    eng::Engine* engine = &eng::Engine::current();
     eng::Ref<Ads_Manager> ref(&self);
-    return [engine, ref, handler](A... args) {
-        auto run = [ref, handler, ... args = std::move(args)]() mutable {
-            if (Ads_Manager* m = ref.get()) (m->*handler)(std::move(args)...);
+    return [ref, handler](A... args) {
+        auto run = [handler, ... args = std::move(args)](Ads_Manager& m) mutable {
+            (m.*handler)(std::move(args)...);
         };
-        if (std::this_thread::get_id() == g_main_thread)
-            run();
-        else
-            engine->post(std::move(run));
+        if (!eng::Engine::current().is_main_thread())
+            eng::post_to(ref, std::move(run));
+        else if (Ads_Manager* m = ref.get())
+            run(*m);
     };
 }
 
@@ -75,7 +69,6 @@ const eng::MethodTable& Ads_Manager::methods() const {
 
 void Ads_Manager::awake() {
     eng::Engine& e = eng::Engine::current();
-    g_main_thread = std::this_thread::get_id();
     e.device().set_sleep_timeout(eng::Device::kNeverSleep);
 
     if (instance && instance.get() != this) {

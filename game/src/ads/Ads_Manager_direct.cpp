@@ -1,7 +1,6 @@
 // The ads manager's side of the direct ad network: start-up, the banner, the interstitial and the
 // two app-open slots. The SDK answers on its own thread; every handler's work that touches game
 // state is handed to the main thread, where it runs in the next frame in arrival order.
-#include <thread>
 
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
@@ -14,11 +13,10 @@ namespace {
 // manager is reached through a Ref in the queued work, so one destroyed meanwhile is skipped.
 template <class... A, class F>
 std::function<void(A...)> later(Ads_Manager& self, F work) {
-    eng::Engine* engine = &eng::Engine::current();
     eng::Ref<Ads_Manager> ref(&self);
-    return [engine, ref, work](A... args) {
-        engine->post([ref, work, ... args = std::move(args)]() mutable {
-            if (Ads_Manager* m = ref.get()) work(*m, std::move(args)...);
+    return [ref, work](A... args) {
+        eng::post_to(ref, [work, ... args = std::move(args)](Ads_Manager& m) mutable {
+            work(m, std::move(args)...);
         });
     };
 }
