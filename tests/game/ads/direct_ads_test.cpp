@@ -141,6 +141,52 @@ TEST_F(DirectNetworkTest, TheBannerComesFromTheDirectNetworkWhenTheSceneSaysSo) 
     EXPECT_EQ(Ads_Manager::smallBannerStatus, Ads_Manager::AdLoadingStatus::NotLoaded);
 }
 
+// Each ready report of the network's own adapter runs the start-up loads again: the banner and
+// the interstitial only when neither loaded nor loading, the app-open slots every time.
+TEST_F(DirectNetworkTest, ASecondReadyAdapterAsksOnlyForWhatIsNeitherLoadedNorLoading) {
+    direct->settings().adapters = {
+        {"SimulatedMobileAds", {svc::AdapterStatus::State::Ready, "Ready"}},
+        {"MobileAdsMediation", {svc::AdapterStatus::State::Ready, "Ready"}}};
+    serve(direct_on());
+    start_direct([](Ads_Manager& a, RemoteConfigurationSetting&) {
+        a.isAdmobBanner = true;
+        a.isAdmobAppOpen = true;
+    });
+    settle();
+    EXPECT_EQ(count("QK >> Admob consent is send"), 2);
+    EXPECT_EQ(count("QK >> Admob:smallBanner:LoadRequest"), 1);
+    EXPECT_EQ(count("QK >> Admob:smallBanner: No Request Generated"), 1);
+    EXPECT_EQ(count("QK >> Admob: inter ad :LoadRequest"), 1);
+    EXPECT_EQ(count("QK >> Admob: AppOpen Ad : LoadRequest"), 4);
+    EXPECT_EQ(direct->load_requests(), 6);
+    settle();
+    // Slot 1's second answer replaced its first ad; one ad each is left alive besides the
+    // interstitial.
+    EXPECT_EQ(direct->live_full_screen_ads(), 3);
+    EXPECT_EQ(count("FirstOpen AppOpen Ad"), 2);
+}
+
+// A failed banner keeps its view: a show displays the empty view and asks for nothing.
+TEST_F(DirectNetworkTest, AShowAfterAFailedBannerDisplaysTheEmptyViewAndRequestsNothing) {
+    direct->settings().banner.fill = false;
+    direct->settings().banner.error = "No fill.";
+    start_network([](Ads_Manager& a, RemoteConfigurationSetting&) {
+        a.isAdmobBanner = true;
+        a.isShowBanner = false;
+    });
+    EXPECT_EQ(Ads_Manager::smallBannerStatus, Ads_Manager::AdLoadingStatus::NoInventory);
+    EXPECT_TRUE(eng::log::contains("QK >> Admob:smallBanner:NoInventory :: No fill."));
+    ASSERT_TRUE(ads->IsBannerAdAvailable());
+    int requests = direct->load_requests();
+    eng::log::clear();
+    ads->ShowAdmobSmallBanner(Ads_Manager::BannerPos::TopRight);
+    EXPECT_EQ(qk_lines(), (std::vector<std::string>{"QK >> Admob:smallBanner:ShowCall",
+                                                    "QK >> Admob:smallBanner:Hide Previous",
+                                                    "QK >> Admob:smallBanner:WillDisplay"}));
+    EXPECT_EQ(ads->admob_banner_position(), svc::DirectBannerPosition::TopRight);
+    EXPECT_EQ(direct->load_requests(), requests);
+}
+
 TEST_F(DirectNetworkTest, LowMemoryOrMissingSwitchesKeepEveryDirectAdAway) {
     struct Case {
         const char* name;
