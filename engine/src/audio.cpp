@@ -12,6 +12,7 @@ namespace {
 struct Listener : EngineModule {
     bool paused = false;
     float volume = 1;
+    std::uint64_t voices = 0;  // the last voice id handed out
 };
 
 Listener& listener() {
@@ -43,11 +44,14 @@ void AudioSource::play() {
     if (!clip) return;
     playing_ = true;
     position_ = 0;
+    voice_id_ = ++listener().voices;
 }
 
-void AudioSource::play_one_shot(ClipRef c, float) {
+// A scale outside 0..1 is clamped like a volume: a one-shot can quieten its source, not overdrive
+// the mix.
+void AudioSource::play_one_shot(ClipRef c, float volume_scale) {
     if (!c || !is_active_and_enabled()) return;
-    shots_.push_back({c, c->length});
+    shots_.push_back({c, c->length, std::clamp(volume_scale, 0.0f, 1.0f), ++listener().voices});
 }
 
 void AudioSource::stop() {
@@ -65,6 +69,16 @@ std::vector<std::string> AudioSource::sounding() const {
     if (playing_ && clip) out.push_back(clip->name);
     for (const auto& s : shots_)
         if (s.clip) out.push_back(s.clip->name);
+    return out;
+}
+
+std::vector<Voice> AudioSource::voices() const {
+    std::vector<Voice> out;
+    if (!is_active_and_enabled()) return out;
+    if (playing_ && clip) out.push_back({clip, position_, volume_, loop, voice_id_});
+    for (const auto& s : shots_)
+        if (s.clip)
+            out.push_back({s.clip, s.clip->length - s.left, volume_ * s.scale, false, s.id});
     return out;
 }
 

@@ -101,6 +101,41 @@ TEST_F(EngineTest, AudioAdvancesInRealTimeAndHoldsUnderTheGlobalPause) {
     EXPECT_FALSE(a->is_playing());
 }
 
+// A mixer keeps its own play head per voice id, so an id must outlive a loop's wrap and change on a
+// restart; a one-shot carries its own position and its scaled loudness.
+TEST_F(EngineTest, VoicesKeepTheirIdThroughALoopAndGetANewOneOnARestart) {
+    eng::AudioSource* a = nullptr;
+    load([&](Scene& s) {
+        a = &s.create("a").add_component<eng::AudioSource>();
+        a->clip = eng::make_clip("wind", 0.25f);
+        a->loop = true;
+    });
+    a->set_volume(0.5f);
+    a->play();
+    frames(1);
+    ASSERT_EQ(a->voices().size(), 1u);
+    const auto first = a->voices()[0];
+    EXPECT_TRUE(first.loop);
+    EXPECT_FLOAT_EQ(first.volume, 0.5f);
+    frames(30);  // half a second: two wraps
+    ASSERT_EQ(a->voices().size(), 1u);
+    EXPECT_EQ(a->voices()[0].id, first.id);
+    EXPECT_LT(a->voices()[0].position, 0.25f);
+    a->play();
+    EXPECT_NE(a->voices()[0].id, first.id);
+
+    a->play_one_shot(eng::make_clip("coin", 1), 0.5f);
+    frames(15);
+    ASSERT_EQ(a->voices().size(), 2u);
+    const auto shot = a->voices()[1];
+    EXPECT_EQ(shot.clip->name, "coin");
+    EXPECT_FLOAT_EQ(shot.volume, 0.25f);
+    EXPECT_NEAR(shot.position, 0.25f, 0.02f);
+    EXPECT_FALSE(shot.loop);
+    a->game_object().set_active(false);
+    EXPECT_TRUE(a->voices().empty());
+}
+
 // The pointer's rule: a blocking image covers what is drawn before it (earlier in hierarchy order,
 // the kept objects after the active scene), but not its own ancestors.
 TEST_F(EngineTest, BlockingImagesCoverWhatIsDrawnBeforeThem) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-
 #include "app/terminal/snapshot.hpp"
 #include "app/window/png.hpp"
+#include "app/window/sound_output.hpp"
 #include "app/window/world_view.hpp"
 
 #ifndef CHEETAH_FONT
@@ -69,6 +69,7 @@ struct WindowFrontend::Impl {
     GLuint atlas = 0;
     int cell_w = 10, cell_h = 20;
     WorldView world;
+    std::unique_ptr<SoundOutput> sound;
 
     void open() {
         // SDL would otherwise fall back to a driver that shows nothing (offscreen, a console's
@@ -115,9 +116,11 @@ struct WindowFrontend::Impl {
         SDL_SetWindowMinimumSize(window, cell_w * term::TerminalUi::kMinWidth,
                                  cell_h * term::TerminalUi::kMinHeight);
         SDL_StartTextInput();
+        sound = std::make_unique<SoundOutput>();  // no audio device: silent, with one warning
     }
 
     void shut() {
+        sound.reset();
         if (atlas) glDeleteTextures(1, &atlas);
         atlas = 0;
         if (font) TTF_CloseFont(font);
@@ -338,6 +341,7 @@ bool WindowFrontend::poll_input(eng::Engine& engine) {
 
 void WindowFrontend::draw(eng::Engine& engine) {
     if (!impl_->window) return;
+    if (impl_->sound) impl_->sound->hand_over(engine);
     impl_->render(engine);
     SDL_GL_SwapWindow(impl_->window);
 }
@@ -377,6 +381,9 @@ int WindowFrontend::cell_height() const {
 }
 const term::TerminalUi& WindowFrontend::ui() const {
     return impl_->ui;
+}
+const SoundOutput* WindowFrontend::sound() const {
+    return impl_->sound.get();
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const FrontendChoice& choice) {

@@ -99,6 +99,10 @@ int gamemanager_porani::stored_level() {
     return n >= 0 && n < kLevelCount ? n : -1;
 }
 
+std::string_view gamemanager_porani::mission_text(int level) {
+    return level >= 0 && level < kLevelCount ? kLevels[level].mission : "";
+}
+
 void gamemanager_porani::awake() {
     if (!instance) instance = this;
     mediation = eng::find_ref<Ads_Manager>();

@@ -10,6 +10,8 @@
 
 namespace app::win {
 
+class SoundOutput;
+
 class WindowFrontend final : public Frontend {
   public:
     explicit WindowFrontend(const FrontendChoice& choice);
@@ -27,6 +29,8 @@ class WindowFrontend final : public Frontend {
     int cell_width() const;
     int cell_height() const;
     const term::TerminalUi& ui() const;
+    // The speaker, while the window is open (silent when no audio device opened).
+    const SoundOutput* sound() const;
 
   private:
     struct Impl;

@@ -2,6 +2,7 @@
 // The story scene's level manager: shows the stored level, sets it up from its row of the level
 // table, runs its clock and damage meter, and ends it in the win or the fail panel.
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/audio.hpp"
@@ -162,6 +163,9 @@ class gamemanager_porani : public eng::Behaviour {
 
     // The stored level when it is one of the story's levels, else -1.
     static int stored_level();
+    // The mission a level's objective panel gives (its narration speaks it); empty for a number
+    // that is no story level.
+    static std::string_view mission_text(int level);
 
   private:
     void wear_chosen_skin();
