@@ -1,6 +1,6 @@
 #include "game/menu/Loading.hpp"
 
-#include <string>
+#include "engine/format.hpp"
 
 void Loading::on_enable() {
     t = 0;
@@ -15,7 +15,7 @@ eng::Routine Loading::loadtext() {
     // One step per pass, up to 100; at least two digits, as in "07%".
     do {
         ++t;
-        if (loadingtext) loadingtext->text = (t < 10 ? "0" : "") + std::to_string(t) + "%";
+        if (loadingtext) loadingtext->text = eng::format_00(t) + "%";
         co_await eng::wait_seconds(kStepSeconds);
     } while (t < 100);
 }

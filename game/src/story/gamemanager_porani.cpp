@@ -3,8 +3,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
+#include "engine/format.hpp"
 #include "engine/log.hpp"
 #include "engine/time.hpp"
 #include "game/coins.hpp"
@@ -269,9 +269,7 @@ void gamemanager_porani::update() {
 std::string gamemanager_porani::FormatTime(float timeInSeconds) {
     const int minutes = static_cast<int>(std::floor(timeInSeconds / 60));
     const int seconds = static_cast<int>(std::floor(std::fmod(timeInSeconds, 60.0f)));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%02d:%02d", minutes, seconds);
-    return buf;
+    return eng::format_clock(minutes, seconds);
 }
 
 void gamemanager_porani::Level_Failed() {
