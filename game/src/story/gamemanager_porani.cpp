@@ -134,6 +134,7 @@ void gamemanager_porani::wear_chosen_skin() {
 
 void gamemanager_porani::Objective() {
     eng::Time::set_time_scale(0);
+    setup_hold_ = true;
     const int n = stored_level();
     if (n >= 0) {
         const LevelRow& row = kLevels[n];
@@ -188,6 +189,7 @@ void gamemanager_porani::OK_WelcomPanle() {
     play_button_sound();
     show(_welcomPanel, false);
     show(_objective, true);
+    setup_hold_ = false;
     eng::Time::set_time_scale(1);
 }
 
@@ -202,6 +204,7 @@ void gamemanager_porani::OK_Objective() {
     play_button_sound();
     show(_objective, false);
     if (cutscene_script) cutscene_script->CameraManagers();
+    setup_hold_ = false;
     eng::Time::set_time_scale(1);
 }
 
@@ -247,6 +250,15 @@ eng::Routine gamemanager_porani::got() {
 // ---------------------------------------------------------------- the run
 
 void gamemanager_porani::update() {
+    // A level that has ended, or whose scene is being left, holds nothing.
+    if (setup_hold_ && level_ended()) setup_hold_ = false;
+    if (setup_hold_ && eng::Time::time_scale() != 0) {
+        // The level waits for its opening panels. An ad that closes meanwhile sets the game
+        // running (the menu's interstitial outlives the menu and closes over this scene, an
+        // app-open ad closes on a return to the game); without this a race's clock ran out behind a
+        // panel the player had not yet confirmed.
+        eng::Time::set_time_scale(0);
+    }
     if (coinText) coinText->text = std::to_string(prefs().get_int("Coins", 0));
     startTime += eng::Time::delta();
     if (timetext) timetext->text = FormatTime(startTime);
@@ -329,6 +341,7 @@ void gamemanager_porani::Next() {
 
 void gamemanager_porani::Restart() {
     play_button_sound();
+    setup_hold_ = false;
     eng::Time::set_time_scale(1);
     prefs().set_int("nowlevel", prefs().get_int("nowlevel", 0));
     auto& e = eng::Engine::current();
@@ -348,6 +361,7 @@ void gamemanager_porani::go_home(bool next_level) {
     Interstial_AD();
     show(minimap, false);
     play_button_sound();
+    setup_hold_ = false;
     eng::Time::set_time_scale(1);
     if (next_level)
         store_next_level();

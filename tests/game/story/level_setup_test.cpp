@@ -111,6 +111,25 @@ TEST_F(StoryTest, OpeningPanelsLeadToTheIntro) {
     }
 }
 
+// An ad that closes while the opening panels wait sets the game running (the menu's interstitial
+// closing over this scene, an app-open ad on a return to the game): the level stays paused, its
+// clock at 00:00, until the panel that starts it is confirmed.
+TEST_F(StoryTest, TheSetUpStaysPausedWhenAnAdClosesBehindItsPanels) {
+    for (int level : {0, 3, 8}) {  // the welcome, objective and age panels; 8 has the least time
+        SCOPED_TRACE(level);
+        play(level);
+        eng::Time::set_time_scale(1);  // what the ads manager does as its ad closes
+        frames(28 * 64);
+        EXPECT_EQ(eng::Time::time_scale(), 0);
+        EXPECT_EQ(clock->text, "00:00");
+        EXPECT_FALSE(failPanel->active_self());
+        confirm_panels();
+        frames(64);
+        EXPECT_EQ(eng::Time::time_scale(), 1);
+        EXPECT_EQ(clock->text, "00:01");
+    }
+}
+
 // A damaged store never indexes past the scene's lists: the first level is played, and stored,
 // so the intro and the buttons agree with what is shown.
 TEST_F(StoryTest, AStoredLevelOutsideTheStoryPlaysTheFirstLevel) {

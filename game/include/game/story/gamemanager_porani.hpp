@@ -181,4 +181,6 @@ class gamemanager_porani : public eng::Behaviour {
     bool win_started_ = false;
     bool win_shown_ = false;
     bool failed_ = false;
+    // From the set-up until the confirmation that starts the level: the set-up's pause holds.
+    bool setup_hold_ = false;
 };
