@@ -10,24 +10,6 @@
 
 namespace {
 
-// The SDK raises events on the main thread or on its own; the handler's work must run on the main
-// thread. On the main thread it runs at once; from elsewhere it is queued for the next frame, in
-// arrival order, with the event's data copied. The manager is reached through a Ref on the main
-// thread only, so a manager destroyed in between is simply skipped.
-template <class... A>
-std::function<void(A...)> on_main(Ads_Manager& self, void (Ads_Manager::*handler)(A...)) {
-    eng::Ref<Ads_Manager> ref(&self);
-    return [ref, handler](A... args) {
-        auto run = [handler, ... args = std::move(args)](Ads_Manager& m) mutable {
-            (m.*handler)(std::move(args)...);
-        };
-        if (!eng::Engine::current().is_main_thread())
-            eng::post_to(ref, std::move(run));
-        else if (Ads_Manager* m = ref.get())
-            run(*m);
-    };
-}
-
 std::string error_text(const svc::AdError& e) {
     return std::string(svc::error_code_name(e.code));
 }
@@ -125,15 +107,6 @@ void Ads_Manager::on_disable() {
     smallBannerStatus = AdLoadingStatus::NotLoaded;
 }
 
-void Ads_Manager::on_destroy() {
-    // The SDK outlives scenes; it must not keep calling into a manager that is gone.
-    svc::MediationSdk* s = sdk();
-    if (s && s == subscribed_sdk_)
-        for (auto& drop : unsubscribe_) drop(*s);
-    unsubscribe_.clear();
-    subscribed_sdk_ = nullptr;
-}
-
 svc::MediationSdk* Ads_Manager::sdk() const {
     eng::Engine* e = eng::Engine::current_or_null();
     return e ? e->module<svc::MediationSdk>() : nullptr;
@@ -148,15 +121,13 @@ bool Ads_Manager::remote_on(bool RemoteConfigurationSetting::*flag) const {
     return r && r->*flag;
 }
 
+// The SDK raises events on the main thread or on its own; the handler's work runs on the main
+// thread (handed over to the next frame, in arrival order, when raised elsewhere), only while this
+// manager lives, and the subscription ends with it.
 template <class Group, class Owner, class... A>
 void Ads_Manager::listen(Group svc::MediationSdk::*group, svc::Event<A...> Owner::*event,
                          void (Ads_Manager::*handler)(A...)) {
-    svc::MediationSdk* s = sdk();
-    if (!s) return;
-    subscribed_sdk_ = s;
-    auto token = ((s->*group).*event).subscribe(on_main(*this, handler));
-    unsubscribe_.push_back(
-        [group, event, token](svc::MediationSdk& m) { ((m.*group).*event).unsubscribe(token); });
+    if (svc::MediationSdk* s = sdk()) ((s->*group).*event).listen_to(*this, handler);
 }
 
 void Ads_Manager::SetUserConsent(bool given) {
@@ -175,9 +146,7 @@ void Ads_Manager::InitializeMaxlovin() {
     // serves ads without it.
     s->set_has_user_consent(eng::prefs().get_int("ConsentAd", 0) != 0);
     eng::log::info("Initial Max AppLovin");
-    subscribed_sdk_ = s;
-    auto token = s->initialized.subscribe(on_main(*this, &Ads_Manager::OnSdkInitialized));
-    unsubscribe_.push_back([token](svc::MediationSdk& m) { m.initialized.unsubscribe(token); });
+    s->initialized.listen_to(*this, &Ads_Manager::OnSdkInitialized);
     s->set_sdk_key(MaxSdkKey);
     s->initialize();
 }

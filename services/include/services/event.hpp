@@ -32,16 +32,15 @@ class Event {
     // component needs its own hand-over code, and no handler outlives its component.
     template <class Owner>
     Token listen_to(Owner& owner, void (Owner::*handler)(Args...)) {
-        eng::Engine* engine = &eng::Engine::current();
         eng::Ref<Owner> ref(&owner);
-        Token t = subscribe([engine, ref, handler](Args... args) {
-            auto run = [ref, handler, ... args = std::move(args)]() mutable {
-                if (Owner* o = ref.get()) (o->*handler)(std::move(args)...);
+        Token t = subscribe([ref, handler](Args... args) {
+            auto run = [handler, ... args = std::move(args)](Owner& o) mutable {
+                (o.*handler)(std::move(args)...);
             };
-            if (engine->is_main_thread())
-                run();
-            else
-                engine->post(std::move(run));
+            if (!eng::Engine::current().is_main_thread())
+                eng::post_to(ref, std::move(run));
+            else if (Owner* o = ref.get())
+                run(*o);
         });
         std::weak_ptr<void> alive = alive_;
         owner.on_teardown([this, alive, t] {

@@ -133,7 +133,6 @@ class Ads_Manager : public eng::Behaviour {
     void awake() override;
     void start() override;
     void on_disable() override;
-    void on_destroy() override;
     const eng::MethodTable& methods() const override;
 
     // ---- mediation start-up and banners
@@ -308,6 +307,4 @@ class Ads_Manager : public eng::Behaviour {
 
     bool duplicate_ = false;
     bool subscribed_ = false;
-    svc::MediationSdk* subscribed_sdk_ = nullptr;
-    std::vector<std::function<void(svc::MediationSdk&)>> unsubscribe_;
 };
