@@ -5,6 +5,8 @@
 // but slower than a run, and die in a few hits while landing one blow every 5 s.
 #include "animals.hpp"
 
+#include "kit.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -70,12 +72,12 @@ Rig rig(eng::Scene& s, eng::GameObject& parent, const std::string& name, eng::Ve
     capsule.set_direction(2);
     o.add_component<eng::AudioSource>().clip = eng::make_clip(death_clip, 1.5f);
     o.add_component<svc::MinimapMarker>().icon = target ? "prey" : "animal";
+    kit::coat(o);
     auto& bar = s.create("Health", &o).add_component<eng::Slider>();
     bar.min_value = 0;
     bar.max_value = 100;
     bar.interactable = false;
-    eng::GameObject& blood = s.create("Blood", &o);
-    blood.set_active(false);
+    eng::GameObject& blood = kit::effect(s, "Blood", &o, kit::Fx::Blood);
     return {o, bar, blood, agent};
 }
 
@@ -141,8 +143,7 @@ void stand(eng::Scene& s, eng::GameObject& parent, Kind kind, const std::string&
                 a.isDino = true;
                 a.startWait = 0.5f;
                 a.life = 1;
-                eng::GameObject& roar = s.create("DinoEffect", &r.o);
-                roar.set_active(false);
+                eng::GameObject& roar = kit::effect(s, "DinoEffect", &r.o, kit::Fx::Dust);
                 a.dinoParticles = roar;
             }
             break;

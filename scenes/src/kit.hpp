@@ -127,6 +127,81 @@ inline eng::GameObject& diagnostic_overlays(eng::Scene& s, eng::GameObject& canv
     return o;
 }
 
+// Each kind of animal's coat, by the first letters of its name ("Gazelle3"): the texture that
+// names its pattern and the colour the material tints it. The story's cheetahs wear the first
+// skin's coat untinted.
+struct Coat {
+    std::string_view animal;
+    const char* texture;
+    glm::vec4 color;
+};
+
+inline constexpr Coat kCoats[] = {
+    {"Gazelle", "gazelle", {0.82f, 0.6f, 0.36f, 1}},  {"Deer", "deer", {0.6f, 0.4f, 0.24f, 1}},
+    {"Warthog", "warthog", {0.45f, 0.37f, 0.33f, 1}}, {"Hyena", "hyena", {0.72f, 0.64f, 0.46f, 1}},
+    {"Raptor", "raptor", {0.36f, 0.52f, 0.3f, 1}},    {"Zebra", "zebra", {0.95f, 0.95f, 0.95f, 1}},
+    {"Buffalo", "buffalo", {0.28f, 0.22f, 0.2f, 1}},  {"Cattle", "cattle", {0.9f, 0.88f, 0.84f, 1}},
+    {"Goat", "goat", {0.85f, 0.82f, 0.76f, 1}},       {"Sheep", "sheep", {0.92f, 0.9f, 0.86f, 1}},
+    {"Pig", "pig", {0.9f, 0.66f, 0.62f, 1}},          {"Horse", "horse", {0.55f, 0.36f, 0.22f, 1}},
+    {"WildHorse", "horse", {0.42f, 0.3f, 0.2f, 1}},   {"Rhino", "rhino", {0.55f, 0.55f, 0.56f, 1}},
+    {"Father", "cheetah_golden", {1, 1, 1, 1}},       {"Mother", "cheetah_golden", {1, 1, 1, 1}},
+    {"Partner", "cheetah_golden", {1, 1, 1, 1}},      {"Member", "cheetah_golden", {1, 1, 1, 1}},
+    {"Cub", "cheetah_golden", {1, 1, 1, 1}},          {"RaceTiger", "cheetah_golden", {1, 1, 1, 1}},
+    {"Rival", "cheetah_golden", {1, 1, 1, 1}},
+};
+
+// Puts the coat of its kind on an animal, when the table has one.
+inline void coat(eng::GameObject& animal) {
+    for (const Coat& c : kCoats)
+        if (animal.name().starts_with(c.animal)) {
+            animal.add_component<eng::Renderer>().set_shared_material(
+                eng::make_material(c.texture, eng::make_texture(c.texture), c.color));
+            return;
+        }
+}
+
+// The looks of the game's effects by kind: what an effect object shows while the game has it on.
+enum class Fx { Blood, Dust, Fire, Glow, Spikes, Splash, Sparkle };
+
+struct FxLook {
+    Fx kind;
+    glm::vec4 color;
+    float size, radius;
+    int count;
+    float rise;
+};
+
+inline constexpr FxLook kFxLooks[] = {
+    {Fx::Blood, {0.8f, 0.02f, 0.02f, 1}, 0.35f, 0.7f, 14, -0.6f},
+    {Fx::Dust, {0.72f, 0.62f, 0.45f, 0.8f}, 0.5f, 1.2f, 12, 0.4f},
+    {Fx::Fire, {1.0f, 0.45f, 0.05f, 1}, 0.45f, 1.0f, 16, 1.2f},
+    {Fx::Glow, {1.0f, 0.85f, 0.3f, 0.7f}, 0.7f, 1.4f, 8, 0.3f},
+    {Fx::Spikes, {0.85f, 0.85f, 0.9f, 1}, 0.3f, 1.5f, 12, 0},
+    {Fx::Splash, {0.6f, 0.8f, 1.0f, 0.85f}, 0.3f, 1.0f, 14, 0.8f},
+    {Fx::Sparkle, {1.0f, 0.9f, 0.2f, 1}, 0.3f, 1.2f, 10, 0.6f},
+};
+
+inline eng::ParticleSystem& particles(eng::GameObject& o, Fx kind) {
+    auto& p = o.add_component<eng::ParticleSystem>();
+    for (const FxLook& l : kFxLooks)
+        if (l.kind == kind) {
+            p.color = l.color;
+            p.size = l.size;
+            p.radius = l.radius;
+            p.count = l.count;
+            p.rise = l.rise;
+        }
+    return p;
+}
+
+// An effect object under `parent`, hidden until the game shows it.
+inline eng::GameObject& effect(eng::Scene& s, std::string name, eng::GameObject* parent, Fx kind) {
+    eng::GameObject& o = s.create(std::move(name), parent);
+    particles(o, kind);
+    o.set_active(false);
+    return o;
+}
+
 struct PlayerRig {
     eng::GameObject& player;
     eng::Renderer& body;

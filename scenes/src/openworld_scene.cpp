@@ -190,16 +190,11 @@ Attack_controller_Particles_Character& attack_effects(eng::Scene& s, eng::GameOb
                                                       Player_movement_controller_open& attack) {
     auto& fx = player.add_component<Attack_controller_Particles_Character>();
     fx.otherScript = attack;
-    auto effect = [&](const char* name) {
-        eng::GameObject& o = s.create(name, &player);
-        o.set_active(false);
-        return eng::Ref<eng::GameObject>(&o);
-    };
-    fx.frontSpikeAttack = effect("FrontSpikesEffect");
-    fx.fireStone1 = effect("FireStoneFlames");
-    fx.fireStone2 = effect("FireStoneGlow");
-    fx.swardSplash = effect("ClawSplash");
-    fx.landParticles = effect("LandingDust");
+    fx.frontSpikeAttack = effect(s, "FrontSpikesEffect", &player, Fx::Spikes);
+    fx.fireStone1 = effect(s, "FireStoneFlames", &player, Fx::Fire);
+    fx.fireStone2 = effect(s, "FireStoneGlow", &player, Fx::Glow);
+    fx.swardSplash = effect(s, "ClawSplash", &player, Fx::Blood);
+    fx.landParticles = effect(s, "LandingDust", &player, Fx::Dust);
     return fx;
 }
 
@@ -266,9 +261,7 @@ void build_openworld_with_population(eng::Scene& s, int animals) {
     auto& splash = player.add_component<waterParticles>();
     player.add_component<eng::AudioSource>();
     splash.waterClip = eng::make_clip("water_splash", 0.8f);
-    eng::GameObject& drops = s.create("WaterSplash", &player);
-    drops.set_active(false);
-    splash.wParticles.push_back(&drops);
+    splash.wParticles.push_back(&effect(s, "WaterSplash", &player, Fx::Splash));
 
     // The attack sound plays its clip each time its object is shown.
     eng::GameObject& tiger = s.create("TigerSound");

@@ -94,6 +94,7 @@ GameObject& animal(Scene& s, std::string name, GameObject& level, Vec3 local,
     GameObject& o = at(s, std::move(name), level, local);
     o.add_component<eng::Animator>().state = "Idle";
     o.add_component<svc::MinimapMarker>().icon = icon;
+    coat(o);
     return o;
 }
 
@@ -154,7 +155,9 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     // An arrow that pulses over the goal, from small to large and back.
     at(s, "Arrow", goal, {0, 4, 0}).add_component<arrow_size>();
     out.goals.push_back(&goal.add_component<final_trigger>());
-    out.finales.push_back(&at(s, "FinalParticles", root, {0, 1, goal_z}));
+    GameObject& finale = at(s, "FinalParticles", root, {0, 1, goal_z});
+    particles(finale, Fx::Sparkle);
+    out.finales.push_back(&finale);
     out.roots.push_back(&root);
     return root;
 }
@@ -181,7 +184,7 @@ Kind& prey(Scene& s, std::string name, GameObject& level, Vec3 local, float deat
     GameObject& o = animal(s, name, level, local);
     o.add_component<eng::AudioSource>().clip = eng::make_clip(name + "_cry", death_sound);
     auto& kind = o.add_component<Kind>();
-    kind.blood = hidden(s, "Blood", &o);
+    kind.blood = effect(s, "Blood", &o, Fx::Blood);
     return kind;
 }
 
@@ -345,7 +348,7 @@ void rhino(Scene& s, GameObject& o, GameObject& player, eng::Slider& damage) {
     r.animator = o.get_component<eng::Animator>();
     r.player = player;
     r.player_Health = damage;
-    r.particles = hidden(s, "RhinoDust", o.parent());
+    r.particles = effect(s, "RhinoDust", o.parent(), Fx::Dust);
     auto& hits = s.create("HitMeter", &o).add_component<eng::Slider>();
     hits.max_value = 100;
     hits.interactable = false;
@@ -468,8 +471,8 @@ void build_story(Scene& s) {
     orbiting.player = rig.player;
     orbiting.cmBrain = s.find("MainCamera");
     gm.rotatecameraPlayer = orbit;
-    gm.winParticles = hidden(s, "WinParticles", nullptr);
-    gm.checkPointsParticles = hidden(s, "CheckPointsParticles", nullptr);
+    gm.winParticles = effect(s, "WinParticles", nullptr, Fx::Sparkle);
+    gm.checkPointsParticles = effect(s, "CheckPointsParticles", nullptr, Fx::Sparkle);
     gm.goatCutscene = hidden(s, "GoatCutscene", nullptr);
 
     GameObject& canvas = s.create("Canvas");

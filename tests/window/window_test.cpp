@@ -56,7 +56,7 @@ TEST(WindowTest, TheExecutablesScreenshotShowsSkyAboveGroundAndThePlayerInTheMid
     EXPECT_GT(share(*img, 20, 40, 300, 90, sky), 0.9);
     EXPECT_LT(share(*img, 20, 300, 620, 360, sky), 0.01);
     // The cheetah's tawny coat stands in the middle of the following camera's view.
-    auto tawny = [](RgbImage::Pixel p) { return p.r > 150 && p.g > 90 && p.g < p.r && p.b < 90; };
+    auto tawny = [](RgbImage::Pixel p) { return p.r > 110 && p.r > p.g + 25 && p.g > p.b + 25; };
     EXPECT_GT(share(*img, 290, 190, 350, 270, tawny), 0.1);
     EXPECT_LT(share(*img, 20, 300, 200, 360, tawny), 0.01);
 }

@@ -23,7 +23,8 @@ Color terminal_color(const eng::Color& c) {
 
 }  // namespace
 
-void draw_immediate(Grid& grid, const eng::Gui& gui, int screen_w, int screen_h) {
+std::vector<Rect> draw_immediate(Grid& grid, const eng::Gui& gui, int screen_w, int screen_h) {
+    std::vector<Rect> covered;
     for (const auto& item : gui.items) {
         // A corner on the screen in pixels stays on it in cells, even where the nearest cell
         // would round past the last one.
@@ -40,14 +41,18 @@ void draw_immediate(Grid& grid, const eng::Gui& gui, int screen_w, int screen_h)
             for (const auto& l : lines) w = std::max(w, static_cast<int>(l.size()) + 2);
             h = std::max(h, static_cast<int>(lines.size()));
             grid.fill({x, y, w, h}, ' ', back);
+            covered.push_back({x, y, w, h});
             for (std::size_t i = 0; i < lines.size(); ++i)
                 grid.text(x + 1, y + static_cast<int>(i), lines[i], back);
         } else {
             const Style st{terminal_color(item.style.color), true};
+            int w = 0;
             for (std::size_t i = 0; i < lines.size(); ++i)
-                grid.text(x, y + static_cast<int>(i), lines[i], st);
+                w = std::max(w, grid.text(x, y + static_cast<int>(i), lines[i], st));
+            covered.push_back({x, y, w, static_cast<int>(lines.size())});
         }
     }
+    return covered;
 }
 
 PaintCounts count_paint(const Grid& grid, const std::vector<Span>& spans) {

@@ -771,7 +771,8 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     // The game's immediate-mode drawing goes over the retained UI; a full-screen ad covers both.
     eng::Gui gui;
     engine.draw_gui(gui);
-    draw_immediate(grid_, gui, engine.device().screen_width(), engine.device().screen_height());
+    gui_areas_ =
+        draw_immediate(grid_, gui, engine.device().screen_width(), engine.device().screen_height());
 
     draw_ad_views(grid_, read_ad_views(engine), main);
     if (s.ad) draw_ad(*s.ad, main);

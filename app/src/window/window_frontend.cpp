@@ -14,6 +14,7 @@
 #include "app/window/png.hpp"
 #include "app/window/sound_output.hpp"
 #include "app/window/world_view.hpp"
+#include "engine/render_stats.hpp"
 
 #ifndef CHEETAH_FONT
 #define CHEETAH_FONT "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"
@@ -241,13 +242,19 @@ struct WindowFrontend::Impl {
         const Rgb bg = s.world.shown ? kSky : kBackdrop;
         glClearColor(bg.r, bg.g, bg.b, 1);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (s.world.shown) world.draw(engine, s, static_cast<float>(w) / static_cast<float>(h));
-        draw_grid(grid, w, h);
+        DrawCounts n;
+        if (s.world.shown) n = world.draw(engine, s, static_cast<float>(w) / static_cast<float>(h));
+        draw_grid(grid, w, h, n);
+        auto& stats = engine.device().render_statistics();
+        stats.report(eng::stat::kBatches, n.batches);
+        stats.report(eng::stat::kSetPassCalls, n.set_pass_calls);
+        stats.report(eng::stat::kDrawCalls, n.draw_calls);
+        stats.report(eng::stat::kVertices, n.vertices);
     }
 
     // The terminal screen's status row, its bottom rows and its boxes, over the world (all of it
     // when there is no world to show).
-    void draw_grid(const Grid& grid, int w, int h) {
+    void draw_grid(const Grid& grid, int w, int h, DrawCounts& n) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, w, h, 0, -1, 1);
@@ -263,8 +270,11 @@ struct WindowFrontend::Impl {
             areas.push_back({0, 0, grid.width(), 1});
             areas.push_back({0, grid.height() - 2, grid.width(), 2});
             for (const Rect& r : ui.boxes_shown()) areas.push_back(r);
+            // The diagnostic overlays draw over the world wherever they stand.
+            for (const Rect& r : ui.gui_areas()) areas.push_back(r);
         }
         auto quad = [&](float x0, float y0, float x1, float y1) {
+            n.vertices += 4;
             glVertex2f(x0, y0);
             glVertex2f(x1, y0);
             glVertex2f(x1, y1);
@@ -304,6 +314,7 @@ struct WindowFrontend::Impl {
                     const int g = c.ch - 32;
                     const float u = float(g % 16) * tw, v = float(g / 16) * th;
                     const float x0 = float(x * cell_w), y0 = float(y * cell_h);
+                    n.vertices += 4;
                     glTexCoord2f(u, v);
                     glVertex2f(x0, y0);
                     glTexCoord2f(u + tw, v);
@@ -316,6 +327,10 @@ struct WindowFrontend::Impl {
         glEnd();
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_BLEND);
+        // The backdrops and the letters: two runs, each its own state.
+        n.batches += 2;
+        n.draw_calls += 2;
+        n.set_pass_calls += 2;
     }
 };
 
@@ -326,13 +341,18 @@ WindowFrontend::~WindowFrontend() {
     impl_->shut();
 }
 
-void WindowFrontend::open(eng::Engine&) {
+void WindowFrontend::open(eng::Engine& engine) {
     try {
         impl_->open();
     } catch (...) {
         impl_->shut();  // nothing half-open is left behind for the terminal that may follow
         throw;
     }
+    // What the window counts of each frame it draws, for the render-statistics overlay.
+    auto& stats = engine.device().render_statistics();
+    for (auto name : {eng::stat::kBatches, eng::stat::kSetPassCalls, eng::stat::kDrawCalls,
+                      eng::stat::kVertices})
+        stats.offer(name);
 }
 
 bool WindowFrontend::poll_input(eng::Engine& engine) {
@@ -350,7 +370,8 @@ bool WindowFrontend::holds_game() const {
     return impl_->ui.holds_game();
 }
 
-void WindowFrontend::close(eng::Engine&) {
+void WindowFrontend::close(eng::Engine& engine) {
+    engine.device().render_statistics().withdraw_all();
     impl_->shut();
 }
 

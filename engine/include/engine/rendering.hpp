@@ -54,6 +54,19 @@ class Renderer : public Behaviour {
     MaterialRef own_;
 };
 
+// A particle effect as rendering state: while it is enabled on an active object the front end
+// shows `count` sprites of `color`, each `size` units across, within `radius` of the object,
+// drifting `rise` units a second (negative: falling). Like a mature engine's particle system it
+// plays whenever its object is shown, so the game switches an effect by showing its object.
+class ParticleSystem : public Behaviour {
+  public:
+    glm::vec4 color{1, 1, 1, 1};
+    float size = 0.25f;
+    float radius = 0.5f;
+    int count = 12;
+    float rise = 0;
+};
+
 // The enabled camera of highest depth on an active object is the one shown.
 class Camera : public Behaviour {
   public:

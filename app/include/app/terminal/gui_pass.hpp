@@ -14,8 +14,9 @@ namespace app::term {
 // (the device's screen of `screen_w` x `screen_h` spread over the whole grid). A terminal has one
 // size of character, so text is drawn whole from the item's corner, clipped only at the screen's
 // edge, rather than shrunk into the rectangle; a text area gets a backdrop at least as large as
-// its rectangle.
-void draw_immediate(Grid& grid, const eng::Gui& gui, int screen_w, int screen_h);
+// its rectangle. Returns the cells each item covers, for a front end that draws only parts of the
+// grid over a world of its own.
+std::vector<Rect> draw_immediate(Grid& grid, const eng::Gui& gui, int screen_w, int screen_h);
 
 // What painting `spans` of `grid` hands the terminal: a batch per span (one cursor move and a run
 // of cells), a draw call per cell, and a set-pass call per change of style from one painted cell

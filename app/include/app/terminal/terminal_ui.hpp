@@ -85,6 +85,8 @@ class TerminalUi {
     const std::vector<Spot>& spots() const { return spots_; }
     // The framed boxes over the world (panels, the ad, the Quit box), the rows above and below it.
     const std::vector<Rect>& boxes_shown() const { return boxes_shown_; }
+    // The cells the game's immediate-mode drawing (the diagnostic overlays) covers.
+    const std::vector<Rect>& gui_areas() const { return gui_areas_; }
     const Rect& world_area() const { return world_area_; }
     // A pointer pressed or let go on a cell of the last screen: a press on a button's line clicks
     // it as its hot key does, a press on a hold control's line holds it until the release. In
@@ -162,6 +164,7 @@ class TerminalUi {
 
     std::vector<Spot> spots_;
     std::vector<Rect> boxes_shown_;
+    std::vector<Rect> gui_areas_;
     Rect world_area_;
     eng::Ref<eng::EventTrigger> pointer_trigger_;
 };
