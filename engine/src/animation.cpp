@@ -1,7 +1,13 @@
 #include "engine/animation.hpp"
 
+#include <algorithm>
+#include <cmath>
+
+#include <glm/glm.hpp>
+
 #include "engine/engine.hpp"
 #include "engine/game_object.hpp"
+#include "engine/time.hpp"
 
 namespace eng {
 
@@ -18,6 +24,29 @@ int Animator::get_integer(const std::string& name) const {
 float Animator::get_float(const std::string& name) const {
     auto it = floats_.find(name);
     return it == floats_.end() ? 0.0f : it->second;
+}
+
+void Animator::update() {
+    if (!motion || motion->keys.empty()) return;
+    const auto& keys = motion->keys;
+    motion_time_ += Time::delta() * speed;
+    const float end = keys.back().time;
+    float t = motion_time_;
+    if (motion->loop && end > 0) t = std::fmod(t, end);
+    t = std::clamp(t, keys.front().time, end);
+    // The segment holding t; past the last key the last one holds.
+    std::size_t i = 0;
+    while (i + 1 < keys.size() && keys[i + 1].time < t) ++i;
+    const MotionKey& a = keys[i];
+    const MotionKey& b = keys[std::min(i + 1, keys.size() - 1)];
+    const float span = b.time - a.time;
+    const float k = span > 0 ? (t - a.time) / span : 1.0f;
+    Transform& tr = transform();
+    tr.set_local_position(glm::mix(a.position, b.position, k));
+    const glm::vec3 target = glm::mix(a.look_at, b.look_at, k);
+    const Transform* parent = tr.parent();
+    const glm::vec3 world = parent ? parent->transform_point(target) : target;
+    if (glm::length(world - tr.position()) > 1e-4f) tr.look_at(world);
 }
 
 void Animation::add_clip(AnimationClipRef c) {

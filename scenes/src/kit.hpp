@@ -172,7 +172,7 @@ struct FxLook {
 };
 
 inline constexpr FxLook kFxLooks[] = {
-    {Fx::Blood, {0.8f, 0.02f, 0.02f, 1}, 0.35f, 0.7f, 14, -0.6f},
+    {Fx::Blood, {0.8f, 0.02f, 0.02f, 1}, 0.4f, 1.0f, 16, 0.8f},
     {Fx::Dust, {0.72f, 0.62f, 0.45f, 0.8f}, 0.5f, 1.2f, 12, 0.4f},
     {Fx::Fire, {1.0f, 0.45f, 0.05f, 1}, 0.45f, 1.0f, 16, 1.2f},
     {Fx::Glow, {1.0f, 0.85f, 0.3f, 0.7f}, 0.7f, 1.4f, 8, 0.3f},

@@ -138,13 +138,20 @@ GameObject& level_root(Scene& s, GameObject& parent, Levels& out, int i, float g
     ground.add_component<eng::TerrainCollider>();
     // The player's body rests half a unit above the ground.
     out.spawns.push_back(&at(s, "SpawnPoint", root, {0, 0.5f, 0}));
-    // The intro camera draws over the main camera while it is on, and moves by its animator.
+    // The intro camera draws over the main camera while it is on, and moves by its animator: from
+    // high behind the start, out over the side of the level and on to look down at the goal.
     GameObject& camera = at(s, "IntroCamera", root, {0, 12, -20});
     camera.transform().look_at(root.transform().position() + Vec3(0, 0, 60));
     auto& view = camera.add_component<eng::Camera>();
     view.depth = 1;
     view.set_enabled(false);
-    camera.add_component<eng::Animator>().state = "Fly over level " + std::to_string(i + 1);
+    auto& flight = camera.add_component<eng::Animator>();
+    flight.state = "Fly over level " + std::to_string(i + 1);
+    auto motion = std::make_shared<eng::Motion>();
+    motion->keys = {{0, {0, 12, -20}, {0, 0, 60}},
+                    {5, {25, 14, goal_z * 0.4f}, {0, 0, goal_z * 0.6f}},
+                    {10, {0, 16, goal_z - 30}, {0, 0, goal_z}}};
+    flight.motion = motion;
     out.cameras.push_back(&camera);
     // The goal's first child is its marker, which the scripted endings take away.
     GameObject& goal = at(s, "Goal", root, {0, 1, goal_z});
@@ -462,10 +469,13 @@ void build_story(Scene& s) {
     gm.agecutscene_empty = age_cutscene;
 
     // Effects and cutscene objects the level endings show.
+    // The orbit camera waits behind the player, where the game-play camera looks from, so the
+    // orbit starts from the view the player had; the orbit takes it over, keeping that place.
     GameObject& orbit = hidden(s, "RotateCameraPlayer", nullptr);
-    GameObject& orbit_camera = s.create("RotateCamera", &orbit);
+    GameObject& orbit_camera = hidden(s, "RotateCamera", &rig.player);
     orbit_camera.add_component<eng::Camera>().depth = 2;
     orbit_camera.transform().set_local_position({0, 6, -12});
+    orbit_camera.transform().look_at(rig.player.transform().position() + Vec3(0, 0.5f, 0));
     auto& orbiting = orbit.add_component<camerarotationPlayer>();
     orbiting.rotateCamera = orbit_camera;
     orbiting.player = rig.player;

@@ -39,6 +39,35 @@ TEST_F(EngineTest, ClipEventsFireOnceEachOnTheirObjectAndTheClipEnds) {
     EXPECT_FALSE(anim->is_playing());
 }
 
+TEST_F(EngineTest, AnAnimatorsFlightMovesItsObjectOnlyWhileItPlays) {
+    eng::Animator* fly = nullptr;
+    eng::GameObject* cam = nullptr;
+    load([&](Scene& s) {
+        auto& level = s.create("level");
+        level.transform().set_position({100, 0, 0});
+        cam = &s.create("camera", &level);
+        fly = &cam->add_component<eng::Animator>();
+        auto m = std::make_shared<eng::Motion>();
+        m->keys = {{0, {0, 10, 0}, {0, 0, 20}}, {2, {0, 10, 20}, {0, 0, 40}}};
+        fly->motion = m;
+    });
+    engine.set_time_scale(0);
+    frames(64);  // a pause holds it at its first key
+    EXPECT_EQ(cam->transform().position(), glm::vec3(100, 10, 0));
+    engine.set_time_scale(1);
+    frames(64);  // one second: half way, looking at the point half way between its targets
+    EXPECT_NEAR(cam->transform().position().z, 10, 0.2f);
+    EXPECT_NEAR(cam->transform().position().x, 100, 1e-4f);
+    const glm::vec3 towards = glm::normalize(glm::vec3(0, -10, 20));
+    EXPECT_NEAR(glm::dot(cam->transform().forward(), towards), 1, 1e-3f);
+    fly->set_enabled(false);
+    frames(64);
+    EXPECT_NEAR(cam->transform().position().z, 10, 0.2f);
+    fly->set_enabled(true);
+    frames(256);  // past the last key: it holds there
+    EXPECT_EQ(cam->transform().position(), glm::vec3(100, 10, 20));
+}
+
 TEST_F(EngineTest, RendererCopiesItsMaterialOnFirstWriteOnly) {
     auto tex = eng::make_texture("spots");
     auto shared = eng::make_material("skin", tex);

@@ -277,9 +277,12 @@ Rgb ground_color(float t) {
     return t < 0.5f ? mix(low, mid, t * 2) : mix(mid, high, (t - 0.5f) * 2);
 }
 
-// A collider with no material of its own: water, rock, and the volumes that mark a place (a
-// goal, a checkpoint, an offer zone) seen through, so that they hide nothing standing in them.
-Rgba collider_color(const GameObject& o, const eng::Collider& c) {
+// A collider's colour: its material's, else by what it is: water, rock, and the volumes that mark a
+// place (a goal, a checkpoint, an offer zone) seen through, so that they hide nothing standing in
+// them.
+Rgba collider_color(const GameObject& o, const eng::Collider& c, const eng::Renderer* r) {
+    if (const eng::Material* m = r ? r->shown_material() : nullptr)
+        return {m->color.r, m->color.g, m->color.b, c.is_trigger() ? 0.35f : m->color.a};
     if (o.compare_tag("water")) return {0.2f, 0.45f, 0.8f, 0.75f};
     if (starts_with(o.name(), "Goal")) return {1.0f, 0.85f, 0.1f, 0.35f};
     if (starts_with(o.name(), "Checkpoint")) return {0.95f, 0.95f, 0.3f, 0.45f};
@@ -425,7 +428,9 @@ TerrainMesh build_mesh(const eng::HeightField& f, glm::vec3 corner) {
     // and the terminal's ground is coarser still.
     const int step = std::max(1, std::max(f.samples_x(), f.samples_z()) / 256);
     const int nx = (f.samples_x() - 1) / step + 1, nz = (f.samples_z() - 1) / step + 1;
-    const float span = std::max(1e-3f, f.max_height() - f.min_height());
+    // A plain (next to no rise) is grass all over rather than the sand of a field's lowest ground.
+    const float span = f.max_height() - f.min_height();
+    auto shade = [&](float h) { return span < 0.5f ? 0.5f : (h - f.min_height()) / span; };
     for (int j = 0; j < nz; ++j)
         for (int i = 0; i < nx; ++i) {
             const float x = static_cast<float>(i * step) * f.cell_size();
@@ -434,7 +439,7 @@ TerrainMesh build_mesh(const eng::HeightField& f, glm::vec3 corner) {
             const float h = f.surface_at(x, z, n);
             m.positions.insert(m.positions.end(), {corner.x + x, corner.y + h, corner.z + z});
             m.normals.insert(m.normals.end(), {n.x, n.y, n.z});
-            const Rgb c = ground_color((h - f.min_height()) / span);
+            const Rgb c = ground_color(shade(h));
             m.colors.insert(m.colors.end(), {c.r, c.g, c.b});
         }
     for (int j = 0; j + 1 < nz; ++j)
@@ -488,7 +493,12 @@ struct Gather {
     float time;
     glm::vec3 right, up;
     std::uint64_t signature = 1469598103934665603ULL;
-    std::vector<std::pair<const GameObject*, const eng::Collider*>> fixed;
+    struct Fixed {
+        const GameObject* object;
+        const eng::Collider* collider;
+        const eng::Renderer* renderer;
+    };
+    std::vector<Fixed> fixed;
     Batches* moving;
     Batches* sprites;
 
@@ -504,12 +514,12 @@ struct Gather {
             if (p.collider->attached_rigidbody()) {
                 const eng::WorldShape w = p.collider->world_shape();
                 if (eye.sees((w.aabb.min + w.aabb.max) * 0.5f, bounding_radius(w.aabb)))
-                    shape(moving->of(collider_color(o, *p.collider)), w);
+                    shape(moving->of(collider_color(o, *p.collider, p.renderer)), w);
             } else {
-                fixed.emplace_back(&o, p.collider);
+                fixed.push_back({&o, p.collider, p.renderer});
                 mix(reinterpret_cast<std::uintptr_t>(p.collider));
                 mix(eng::pose_version(o));
-                mix(p.collider->is_trigger() ? 1 : 0);
+                mix(pack(collider_color(o, *p.collider, p.renderer)));
             }
         }
         if (p.particles && eye.sees(o.transform().position(), p.particles->radius + 2))
@@ -573,7 +583,9 @@ DrawCounts WorldView::draw(eng::Engine& engine, const term::Snapshot& s, float a
     glEnable(GL_NORMALIZE);
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
-    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+    // One-sided: every normal here points out of its shape, and the left-handed projection turns
+    // the winding OpenGL would take for the front, so two-sided lighting would light the far side.
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
     // The sun, high in the south-west; set after the view so it stays put in the world.
     const GLfloat sun[4] = {-0.4f, 0.85f, -0.35f, 0};
     const GLfloat ambient[4] = {0.4f, 0.4f, 0.42f, 1}, diffuse[4] = {0.75f, 0.72f, 0.65f, 1};
@@ -628,8 +640,9 @@ DrawCounts WorldView::draw(eng::Engine& engine, const term::Snapshot& s, float a
     if (g.signature != cache_->signature) {
         cache_->signature = g.signature;
         cache_->fixed.clear();
-        for (const auto& [o, c] : g.fixed)
-            shape(cache_->fixed.of(collider_color(*o, *c)), c->world_shape());
+        for (const auto& f : g.fixed)
+            shape(cache_->fixed.of(collider_color(*f.object, *f.collider, f.renderer)),
+                  f.collider->world_shape());
     }
 
     draw_batches(cache_->fixed, n);

@@ -9,9 +9,26 @@
 #include <string>
 #include <vector>
 
+#include <glm/glm.hpp>
+
 #include "engine/component.hpp"
 
 namespace eng {
+
+// A recorded flight of an animator's object, as a camera's clip moves it: where it stands (local
+// to its parent) and the point it looks at (in the parent's space too), keyed by seconds of game
+// time since the flight began. Between keys both are interpolated; after the last key the object
+// holds there, or the flight starts over when it loops.
+struct MotionKey {
+    float time = 0;
+    glm::vec3 position{0};
+    glm::vec3 look_at{0, 0, 1};
+};
+struct Motion {
+    std::vector<MotionKey> keys;  // in time order
+    bool loop = false;
+};
+using MotionRef = std::shared_ptr<const Motion>;
 
 class Animator : public Behaviour {
   public:
@@ -29,6 +46,11 @@ class Animator : public Behaviour {
     float speed = 1;
     // The name of the state on show, for the front end (scenes may set it to describe the rig).
     std::string state;
+    // The flight its state plays, when it moves its object (an intro camera's): advanced in game
+    // time at `speed` while the animator is enabled on an active object, so a pause holds it and
+    // switching the animator off stops it where it is.
+    MotionRef motion;
+    void update() override;
 
     const std::map<std::string, bool>& bools() const { return bools_; }
     const std::map<std::string, int>& integers() const { return ints_; }
@@ -37,6 +59,7 @@ class Animator : public Behaviour {
     std::map<std::string, bool> bools_;
     std::map<std::string, int> ints_;
     std::map<std::string, float> floats_;
+    float motion_time_ = 0;
 };
 
 struct AnimationEvent {
