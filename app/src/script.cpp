@@ -192,7 +192,7 @@ class LineParser {
         arity(1, 1, "frames COUNT");
         c_.op = Op::Frames;
         if (w_[1].quoted || !to_int64(word(1), c_.count) || c_.count < 0 || c_.count > 1000000000)
-            bad("frames: expected a whole number from 0 to 1000000000, got '\" + shown(1) + \"'");
+            bad("frames: expected a whole number from 0 to 1000000000, got '" + shown(1) + "'");
     }
     void path_command(Op op, const char* shape) {
         arity(1, 1, shape);

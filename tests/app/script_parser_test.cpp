@@ -152,7 +152,7 @@ TEST(ScriptParserTest, BadLinesNameTheFileAndLine) {
         {"wait", "expected: wait SECONDS"},
         {"wait soon", "wait: expected a number, got 'soon'"},
         {"wait -1", "wait: seconds must be from 0"},
-        {"frames 2.5", "frames: expected a whole number"},
+        {"frames 2.5", "frames: expected a whole number from 0 to 1000000000, got '2.5'"},
         {"click", "expected: click PATH"},
         {"click a b", "expected: click PATH"},
         {"click \"a", "quoted text is not closed"},
