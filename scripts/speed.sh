@@ -18,27 +18,19 @@ trap 'rm -rf "$work"' EXIT
 
 now() { date +%s.%N; }
 
-# Plays one script as tests/run_script.sh does (fresh folder, seed 1, its settings and options)
-# and prints "GAME_SECONDS WALL_SECONDS".
+# Plays one script as ctest plays it (tests/run_script.sh: a fresh folder, seed 1, its settings
+# or the ads switched off, its options, its reports checked) and prints "GAME_SECONDS WALL_SECONDS".
 play() {
-  local script=$1 data
-  data=$(mktemp -d -p "$work")
-  local settings=() args=()
-  [ -f "${script%.script}.settings.json" ] && settings=(--settings "${script%.script}.settings.json")
-  [ -f "${script%.script}.args" ] && mapfile -t args <"${script%.script}.args"
-  local t0 t1
+  local script=$1 t0 t1 game
   t0=$(now)
-  "$exe" --headless --verbose --data-dir "$data" --seed 1 "${settings[@]+"${settings[@]}"}" \
-    "${args[@]+"${args[@]}"}" --script "$script" >/dev/null 2>"$work/err" || {
+  tests/run_script.sh "$exe" "$script" --verbose >/dev/null 2>"$work/err" || {
     echo "speed: $script failed" >&2
     tail -n 3 "$work/err" >&2
     exit 1
   }
   t1=$(now)
-  local game
   game=$(grep -E '^cheetah: the script played ' "$work/err" | tail -n 1 | sed -E 's/.* frames, ([0-9.e+]+) s$/\1/')
   echo "$game $(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.6f", b - a }')"
-  rm -rf "$data"
 }
 
 # Start-up: the process started, the start scene built, one frame stepped, the process gone. The
@@ -74,22 +66,25 @@ speed() {
 speed tests/scripts/story
 speed tests/scripts/journey
 
-# Peak resident memory of one run in a fresh data folder: "WHAT ARGS...".
+# Peak resident memory of one run: "WHAT COMMAND...", the largest process it waited for.
 peak() {
-  local what=$1 data
+  local what=$1
   shift
-  data=$(mktemp -d -p "$work")
-  /usr/bin/time -v "$exe" --headless --data-dir "$data" "$@" 2>"$work/time" >/dev/null
+  /usr/bin/time -v "$@" 2>"$work/time" >/dev/null || {
+    echo "speed: $what failed" >&2
+    grep -v '^\s' "$work/time" | tail -n 3 >&2
+    exit 1
+  }
   grep -E '^cheetah: random play' "$work/time" || true
   echo "memory: $(sed -nE 's/.*Maximum resident set size \(kbytes\): ([0-9]+)/\1/p' "$work/time") kB peak resident for $what"
-  rm -rf "$data"
 }
 if [ -x /usr/bin/time ]; then
-  # The new player's journey, and an hour of random play, which starts and plays every scene many
-  # times over.
-  peak "the journey" --seed 1 --script tests/scripts/journey/new_player.script
-  peak "an hour of random play" --monkey 3600 --seed 7
-  peak "the open-world hunt script" --seed 1 --script tests/scripts/openworld/hunt_prey.script
+  # The new player's journey and the open-world hunt as ctest plays them, and an hour of random
+  # play in a fresh data folder, which starts and plays every scene many times over.
+  peak "the journey" tests/run_script.sh "$exe" tests/scripts/journey/new_player.script
+  data=$(mktemp -d -p "$work")
+  peak "an hour of random play" "$exe" --headless --data-dir "$data" --monkey 3600 --seed 7
+  peak "the open-world hunt script" tests/run_script.sh "$exe" tests/scripts/openworld/hunt_prey.script
 else
   echo "memory: not measured (/usr/bin/time is not installed: apt-get install time)"
 fi
