@@ -167,7 +167,7 @@ SoundRef synthesise(ClipKind kind, int rate) {
             break;
         case ClipKind::Wind:  // dark noise rising and falling twice in each repeat
             b.length(4.2);
-            b.noise(0, 4.2, 0.6f, 0, 0.985f, 51);
+            b.noise(0, 4.2, 1.2f, 0, 0.985f, 51);
             for (std::size_t i = 0; i < b.out.size(); ++i)
                 b.out[i] *= 0.6f + 0.4f * static_cast<float>(std::sin(kTau * 0.5 * i / rate));
             b.make_loop(0.2);
