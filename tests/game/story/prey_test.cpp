@@ -358,6 +358,61 @@ TEST_F(LevelEndTest, TheEatingEndingNeverRunsOverTheWinPanel) {
     EXPECT_EQ(eng::log::count("The level is already won; another win is ignored."), 0u);
 }
 
+// The goal by level: the player's entry plays the goal's sound and shows the win effect in every
+// level; levels 0, 1, 3 and 8 then start the win (the races hide their rivals at once), 4 and 6
+// their scripted endings, and the others nothing more. A rival's entry fails any level.
+TEST_F(LevelEndTest, TheGoalActsByLevel) {
+    enum class Then { Win, Ending, Nothing };
+    const Then by_level[] = {Then::Win,     Then::Win,    Then::Nothing, Then::Win, Then::Ending,
+                             Then::Nothing, Then::Ending, Then::Nothing, Then::Win, Then::Nothing};
+    final_trigger* goal = nullptr;
+    GameObject *effect = nullptr, *fade = nullptr;
+    eng::SphereCollider *body = nullptr, *rival_body = nullptr;
+    int level = 0;
+    cast = [&](eng::Scene& s) {
+        body = &player->add_component<eng::SphereCollider>();
+        GameObject& g = s.create("Goal", levels[level]);
+        g.add_component<eng::AudioSource>().clip = eng::make_clip("goal_chime", 1);
+        s.create("Marker", &g);
+        goal = &g.add_component<final_trigger>();
+        goal->racetiger = racer;
+        goal->tiger1 = rival1;
+        goal->tiger2 = rival2;
+        fade = hidden(s, "Fade", nullptr);
+        goal->fadePanel = fade;
+        effect = hidden(s, "WinParticles", nullptr);
+        gm->winParticles = effect;
+        GameObject& rival = s.create("Rival");
+        rival.set_tag("race");
+        rival_body = &rival.add_component<eng::SphereCollider>();
+    };
+    for (level = 0; level < 10; ++level) {
+        play(level);
+        confirm_panels();
+        frames(1);
+        goal->on_trigger_enter(*body);
+        EXPECT_TRUE(goal->get_component<eng::AudioSource>()->is_playing()) << level;
+        EXPECT_TRUE(effect->active_self()) << level;
+        EXPECT_EQ(orbit->active_self(), by_level[level] == Then::Win) << level;
+        if (level == 3) {
+            EXPECT_FALSE(racer->active_self());
+        }
+        if (level == 8) {
+            EXPECT_FALSE(rival1->active_self() || rival2->active_self());
+        }
+        // Both endings have shown their fade 2.6 s in: the cave's from 1.5 s, the partner's
+        // from 2.5 s.
+        frames(static_cast<int>(2.6 * kFramesPerSecond));
+        EXPECT_EQ(fade->active_self(), by_level[level] == Then::Ending) << level;
+        EXPECT_FALSE(failPanel->active_self()) << level;
+    }
+    play(5);
+    confirm_panels();
+    frames(1);
+    goal->on_trigger_enter(*rival_body);
+    EXPECT_TRUE(failPanel->active_self());
+}
+
 }  // namespace
 
 namespace {
