@@ -166,31 +166,30 @@ void SimulatedDirectAds::request_banner_load(const std::shared_ptr<Banner>& bann
     pending_.push_back(std::move(load));
 }
 
-void SimulatedDirectAds::load_interstitial(const std::string& unit, DirectAdRequest,
-                                           DirectLoadCallback<DirectInterstitialAd> on_loaded) {
+template <class Kind>
+void SimulatedDirectAds::request_full_screen_load(const std::string& unit, bool app_open,
+                                                  DirectLoadCallback<Kind> on_loaded) {
     ++load_requests_;
     PendingLoad load;
+    load.app_open = app_open;
     load.unit = unit;
-    load.due = engine_.unscaled_time() + settings_.interstitial.load_seconds;
+    load.due = engine_.unscaled_time() +
+               (app_open ? settings_.app_open : settings_.interstitial).load_seconds;
     load.done = [cb = std::move(on_loaded)](std::shared_ptr<FullScreen> ad,
                                             std::optional<DirectAdError> e) {
-        cb(std::dynamic_pointer_cast<DirectInterstitialAd>(ad), std::move(e));
+        cb(std::dynamic_pointer_cast<Kind>(ad), std::move(e));
     };
     pending_.push_back(std::move(load));
 }
 
+void SimulatedDirectAds::load_interstitial(const std::string& unit, DirectAdRequest,
+                                           DirectLoadCallback<DirectInterstitialAd> on_loaded) {
+    request_full_screen_load(unit, false, std::move(on_loaded));
+}
+
 void SimulatedDirectAds::load_app_open(const std::string& unit, DirectAdRequest,
                                        DirectLoadCallback<DirectAppOpenAd> on_loaded) {
-    ++load_requests_;
-    PendingLoad load;
-    load.app_open = true;
-    load.unit = unit;
-    load.due = engine_.unscaled_time() + settings_.app_open.load_seconds;
-    load.done = [cb = std::move(on_loaded)](std::shared_ptr<FullScreen> ad,
-                                            std::optional<DirectAdError> e) {
-        cb(std::dynamic_pointer_cast<DirectAppOpenAd>(ad), std::move(e));
-    };
-    pending_.push_back(std::move(load));
+    request_full_screen_load(unit, true, std::move(on_loaded));
 }
 
 std::optional<DirectAdError> SimulatedDirectAds::draw_failure(const DirectFormatBehaviour& b) {

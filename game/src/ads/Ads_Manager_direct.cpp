@@ -126,18 +126,20 @@ void Ads_Manager::subscribe_banner_view() {
     }));
 }
 
+// The gates of both forms of the banner show, in order.
+bool Ads_Manager::admob_banner_may_show() const {
+    return isAdmobBannerInitialized && isAdmobInitialized && adsStatus == AdType::Ads && online() &&
+           switched_on(&RemoteConfigurationSetting::bannerad);
+}
+
 void Ads_Manager::ShowAdmobSmallBanner(BannerPos position) {
-    if (!isAdmobBannerInitialized || !isAdmobInitialized || adsStatus != AdType::Ads || !online() ||
-        !switched_on(&RemoteConfigurationSetting::bannerad))
-        return;
+    if (!admob_banner_may_show()) return;
     SetBannerPos(static_cast<int>(position));
     ShowAdmobSmallBanner();
 }
 
 void Ads_Manager::ShowAdmobSmallBanner() {
-    if (!isAdmobBannerInitialized || !isAdmobInitialized || adsStatus != AdType::Ads || !online() ||
-        !switched_on(&RemoteConfigurationSetting::bannerad))
-        return;
+    if (!admob_banner_may_show()) return;
     eng::log::info("QK >> Admob:smallBanner:ShowCall");
     if (banner) {
         // Whether the view ever loaded is the SDK's business: a failed one shows empty.

@@ -99,6 +99,9 @@ class SimulatedDirectAds final : public DirectAdsSdk {
     void end_shown(bool failed);
     void forget(FullScreen* ad);
     void request_banner_load(const std::shared_ptr<Banner>& banner);
+    template <class Kind>
+    void request_full_screen_load(const std::string& unit, bool app_open,
+                                  DirectLoadCallback<Kind> on_loaded);
     void banner_impression(Banner& b);
 
     eng::Engine& engine_;

@@ -278,6 +278,7 @@ class Ads_Manager : public eng::Behaviour {
     void take_slot_ad(int n, std::shared_ptr<svc::DirectAppOpenAd> ad);
     void take_interstitial(std::shared_ptr<svc::DirectInterstitialAd> ad);
     void subscribe_banner_view();
+    bool admob_banner_may_show() const;
 
     void InitializeAppOppen();
     void OnAppOpenLoadedEvent(std::string adUnitId, svc::AdInfo adInfo);
