@@ -87,8 +87,9 @@ void Gamemanager_open::EnableCoinCollider() {
 void Gamemanager_open::familymode() {
     eng::Time::set_time_scale(1);
     auto& prefs = eng::prefs();
-    // Stored back so that a scene started on its own still leaves the story a level to play.
-    prefs.set_int("nowlevel", prefs.get_int("nowlevel", 0));
+    // Created when missing, so that a scene started on its own still leaves the story a level to
+    // play; a level that is there is kept as it is, even one of another kind (a text).
+    if (!prefs.has_key("nowlevel")) prefs.set_int("nowlevel", 0);
     prefs.set_int("Mode", 1);
     eng::load_scene("Gameplay_cheetahfamily");
 }

@@ -63,7 +63,8 @@ bool SpecialAttackButton::cooling() const {
 
 void SpecialAttackButton::Showtext() {
     if (eng::Text* text = label()) text->text = std::to_string(uses());
-    show(adimage, uses() == 0);
+    // Below zero (only a hand-edited file holds that) counts as none left, like zero.
+    show(adimage, uses() <= 0);
 }
 
 void SpecialAttackButton::Button_Function() {
@@ -93,7 +94,7 @@ void SpecialAttackButton::addattackes() {
 void SpecialAttackButton::free_uses(int n) {
     prefs().set_int(key(), saturating_add(uses(), n));
     Showtext();
-    if (!cooling() && events) events->set_enabled(true);
+    if (!cooling() && uses() > 0 && events) events->set_enabled(true);
 }
 
 eng::Routine SpecialAttackButton::bwait() {
@@ -102,7 +103,7 @@ eng::Routine SpecialAttackButton::bwait() {
     if (events) events->set_enabled(false);
     show(image, true);
     co_await eng::wait_seconds(4.3);
-    if (uses() != 0 && events) events->set_enabled(true);
+    if (uses() > 0 && events) events->set_enabled(true);
     show(image, false);
     if (button) b = button->get_component<eng::Button>();
     if (b) b->interactable = true;

@@ -104,6 +104,32 @@ TEST_F(OpenWorldOffersTest, FirstRunCreatesTwoUsesAndARunAtZeroStartsEmpty) {
     EXPECT_FALSE(trigger->enabled());
 }
 
+// A count below zero (a hand-edited preferences file) is no uses left: the badge shows and no
+// cool-down's end or free uses that leave it below one switch the trigger on, so the attack
+// never fires without a use to take.
+TEST_F(OpenWorldOffersTest, ACountBelowZeroIsNoUsesLeft) {
+    engine.prefs().set_int("buttonCountstone", -3);
+    build();
+    EXPECT_EQ(uses->text, "-3");
+    EXPECT_TRUE(badge->active_self());
+    EXPECT_FALSE(trigger->enabled());
+    clickable->click();  // asks for the ad
+    EXPECT_TRUE(stone->cooling());
+    sdk->close_shown_ad();
+    frames(2);
+    seconds(4.375);
+    EXPECT_FALSE(stone->cooling());
+    EXPECT_FALSE(trigger->enabled());
+    EXPECT_EQ(stored_uses(), -3);
+    stone->free_uses(2);
+    EXPECT_EQ(stored_uses(), -1);
+    EXPECT_TRUE(badge->active_self());
+    EXPECT_FALSE(trigger->enabled());
+    stone->free_uses(5);
+    EXPECT_FALSE(badge->active_self());
+    EXPECT_TRUE(trigger->enabled());
+}
+
 TEST_F(OpenWorldOffersTest, AUseCoolsFor4Point3SecondsOfGameTime) {
     build();
     clickable->click();
@@ -291,6 +317,31 @@ TEST_F(OpenWorldOffersTest, TheModeSwitchKeepsTheLevelStoresModeOneAndLoadsTheSt
     EXPECT_EQ(engine.prefs().get_int("nowlevel", -1), 0);  // created for a scene started alone
     frames(1);
     EXPECT_EQ(engine.active_scene()->name(), "Gameplay_cheetahfamily");
+}
+
+TEST_F(OpenWorldOffersTest, TheModeSwitchLeavesAStoredLevelAsItWas) {
+    engine.register_scene("Gameplay_cheetahfamily", [](Scene& s) { s.create("Story"); });
+    struct Case {
+        const char* name;
+        bool as_text;
+    };
+    for (const Case c : {Case{"a level", false}, Case{"a level stored as a text", true}}) {
+        SCOPED_TRACE(c.name);
+        next_run();
+        if (c.as_text)
+            engine.prefs().set_string("nowlevel", "6");
+        else
+            engine.prefs().set_int("nowlevel", 6);
+        build(false);
+        gm->call_method("familymode");
+        EXPECT_EQ(engine.prefs().get_int("Mode", -1), 1);
+        if (c.as_text)
+            EXPECT_EQ(engine.prefs().get_string("nowlevel", ""), "6");
+        else
+            EXPECT_EQ(engine.prefs().get_int("nowlevel", -1), 6);
+        frames(1);
+        EXPECT_EQ(engine.active_scene()->name(), "Gameplay_cheetahfamily");
+    }
 }
 
 TEST_F(OpenWorldOffersTest, StoryZonesNeverTouchTheOpenWorldsManager) {

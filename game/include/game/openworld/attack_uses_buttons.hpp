@@ -23,7 +23,8 @@ class SpecialAttackButton : public eng::Behaviour {
     void Button_Function();
     void addattackes();
     // The free-attacks zone's reward: the uses are added, the label refreshed and the trigger
-    // switched on, but never under a running cool-down, whose end switches it on itself.
+    // switched on when uses are left, but never under a running cool-down, whose end switches it
+    // on itself.
     void free_uses(int uses);
     bool cooling() const;
 
