@@ -6,14 +6,17 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "engine/animation.hpp"
 #include "engine/height_field.hpp"
+#include "engine/log.hpp"
 #include "engine/math.hpp"
 #include "engine/physics.hpp"
 #include "engine/ui.hpp"
+#include "game/openworld/Attack_controller_Particles_Character.hpp"
 #include "game/openworld/Attacker_general.hpp"
 #include "game/openworld/Gamemanager_open.hpp"
 #include "game/openworld/Horse_controller_general.hpp"
@@ -635,4 +638,144 @@ TEST_F(AnimalTest, AttackerLeftWithTwoOrLessIsSentBackFiveUnitsBehindItself) {
             EXPECT_NEAR(agent->destination().z, 15, 0.1f);
         }
     }
+}
+
+// ------------------------------------------------------------------ the special attacks' blow
+
+TEST_F(AnimalTest, SpecialAttackStrikesTheLastTargetForAHundredWithinItsNewReach) {
+    enum class Kind { Prey, Wanderer, Attacker };
+    struct Case {
+        const char* name;
+        Kind kind;
+        float distance;
+        float health_before;
+        bool dies;
+        bool backs_off;
+    };
+    const Case cases[] = {
+        {"prey the attack button struck a moment ago", Kind::Prey, 3, 100, true, false},
+        {"prey within 8", Kind::Prey, 7.9f, 100, true, false},
+        {"prey beyond 8", Kind::Prey, 8.5f, 100, false, false},
+        {"wanderer within 8", Kind::Wanderer, 7.9f, 100, true, false},
+        {"wanderer beyond 8", Kind::Wanderer, 8.5f, 100, false, false},
+        {"attacker within 15, killed and sent back", Kind::Attacker, 14.9f, 100, true, true},
+        {"attacker beyond 15 at 5 is sent back", Kind::Attacker, 15.5f, 5, false, true},
+        {"attacker beyond 15 at 6 stays", Kind::Attacker, 15.5f, 6, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        player_at = {20 - c.distance, 0, 20};
+        HuntedAnimal* animal = nullptr;
+        eng::NavMeshAgent* agent = nullptr;
+        Player_movement_controller_open* attack = nullptr;
+        Attack_controller_Particles_Character* fx = nullptr;
+        populate = [&](Scene& s, World& w) {
+            auto& ground = s.create("Ground");
+            ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+                eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
+            ground.add_component<eng::TerrainCollider>();
+            const Vec3 at{20, 0, 20};
+            switch (c.kind) {
+                case Kind::Prey: {
+                    auto& p = hunted<Runner_general>(s, *w.animals, "Gazelle", at);
+                    p.damage = 40;
+                    p.damageRange = 4;
+                    animal = &p;
+                    break;
+                }
+                case Kind::Wanderer: {
+                    auto& r = hunted<Random_Runner_General>(s, *w.animals, "Warthog", at);
+                    r.damage = 40;
+                    r.damageRange = 4;
+                    animal = &r;
+                    break;
+                }
+                case Kind::Attacker: {
+                    auto& a = hunted<Attacker_general>(s, *w.animals, "Hyena", at);
+                    a.damage = 40;
+                    a.damageRangeenemy = 5;
+                    agent = &a.game_object().add_component<eng::NavMeshAgent>();
+                    animal = &a;
+                    break;
+                }
+            }
+            attack = &w.player->add_component<Player_movement_controller_open>();
+            attack->animator = w.player_animator;
+            fx = &w.player->add_component<Attack_controller_Particles_Character>();
+            fx->otherScript = attack;
+        };
+        start();
+        animal->transform().set_rotation(eng::Quat(1, 0, 0, 0));  // facing +z: behind it lies -z
+        animal->health->set_value(c.health_before);
+        frames(1);  // the animal measures its distance
+        attack_mode(true);
+        attack->Attack(true);  // finds the target; within its own 4 the button's hit lands too
+        ASSERT_EQ(attack->closestAnimal.get(), &animal->game_object());
+        fx->FrontSpikes();
+        EXPECT_EQ(animal->damage, 100);
+        EXPECT_EQ(animal->dying(), c.dies);
+        EXPECT_EQ(animal->health->value() <= 0, c.dies);
+        if (c.kind == Kind::Attacker) {
+            EXPECT_FLOAT_EQ(static_cast<Attacker_general*>(animal)->damageRangeenemy, 15);
+            EXPECT_EQ(agent->has_path(), c.backs_off);
+            EXPECT_EQ(agent->update_rotation, !c.backs_off);
+        } else if (c.kind == Kind::Prey) {
+            EXPECT_FLOAT_EQ(static_cast<Runner_general*>(animal)->damageRange, 8);
+        } else {
+            EXPECT_FLOAT_EQ(static_cast<Random_Runner_General*>(animal)->damageRange, 8);
+        }
+    }
+}
+
+TEST_F(AnimalTest, FleeingHorseLogsItsPointItsGroundAndItsStop) {
+    player_at = {17, 0, 20};
+    Horse_controller_general* h = nullptr;
+    populate = [&](Scene& s, World& w) {
+        auto& ground = s.create("Ground");
+        ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+            eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
+        ground.add_component<eng::TerrainCollider>();
+        auto& o = s.create("Zebra", w.animals);
+        o.transform().set_position({20, 0, 20});
+        o.add_component<eng::Animator>();
+        o.add_component<eng::NavMeshAgent>().speed = 8;
+        auto& bar = s.create("Health", &o).add_component<eng::Slider>();
+        bar.max_value = 100;
+        h = &o.add_component<Horse_controller_general>();
+        h->runner = true;
+        h->Radius = 5;
+        h->radiusBack = 10;
+        h->runawayDistance = 15;
+        h->terrain = &ground;
+        h->health = &bar;
+    };
+    start();
+    const std::regex point(R"(run away \((-?\d+\.\d\d), (-?\d+\.\d\d), (-?\d+\.\d\d)\))");
+    const std::regex normal(R"(Terrain normal: \(0\.00, 1\.00, 0\.00\))");
+    const std::regex rotation(
+        R"(\((-?\d+\.\d{5}), (-?\d+\.\d{5}), (-?\d+\.\d{5}), (-?\d+\.\d{5})\))");
+    auto count = [](const std::regex& re) {
+        int n = 0;
+        for (const auto& line : eng::log::history())
+            if (std::regex_match(line.text, re)) ++n;
+        return n;
+    };
+    std::smatch m;
+    std::string first;
+    for (const auto& line : eng::log::history())
+        if (std::regex_match(line.text, point)) first = line.text;
+    ASSERT_TRUE(std::regex_match(first, m, point)) << "no run-away line";
+    EXPECT_NEAR(std::stof(m[1]), h->runawayDestination.x, 0.0051f);
+    EXPECT_NEAR(std::stof(m[3]), h->runawayDestination.z, 0.0051f);
+    EXPECT_EQ(count(normal), 0);
+    frames(8);  // the first alignment, 0.1 s in
+    EXPECT_EQ(count(normal), 1);
+    EXPECT_EQ(count(rotation), 1);
+    frames(32);  // and every 0.5 s after it
+    EXPECT_EQ(count(normal), 2);
+    frames(64 * 30);  // long enough to arrive
+    ASSERT_FALSE(h->isrunAway);
+    int stops = 0;
+    for (const auto& line : eng::log::history()) stops += line.text == "stop runaway";
+    EXPECT_GE(stops, 1);
 }
