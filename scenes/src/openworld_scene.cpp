@@ -157,6 +157,9 @@ void offer_panels(eng::Scene& s, Gamemanager_open& gm, eng::GameObject& canvas) 
             if (offer.name) button(s, offer.name, p, offer.text, gm, {offer.method});
         button(s, "CloseButton", p, "Close", gm, {row.close});
         gm.*row.field = &p;
+        // A dialog with a backdrop, as the other pausing panels are: while it holds the game
+        // paused nothing under it (pause, attacks, jump) takes the pointer.
+        kit::dress(canvas, {{row.name, row.title, {}, true}});
     }
 }
 

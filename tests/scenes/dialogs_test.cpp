@@ -31,6 +31,19 @@ TEST_F(SceneDialogsTest, ADialogCoversThePanelsDrawnBeforeIt) {
          {"Canvas/_failedPanel"},
          "Canvas/HUD/PauseButton",
          "Canvas/_failedPanel/RestartButton"},
+        // The offer panels pause the game too: the HUD's buttons wait for their close or payout.
+        {scenes::kOpenWorldScene,
+         {"Canvas/_modePanel"},
+         "Canvas/HUD/PauseButton",
+         "Canvas/_modePanel/WatchButton"},
+        {scenes::kOpenWorldScene,
+         {"Canvas/_pileofGold"},
+         "Canvas/HUD/SpecialAttacks/FrontSpikes",
+         "Canvas/_pileofGold/CloseButton"},
+        {scenes::kOpenWorldScene,
+         {"Canvas/_freeAttackes"},
+         "Canvas/HUD/JumpButton",
+         "Canvas/_freeAttackes/FrontSpikesButton"},
     };
     scenes::register_all(engine);
     for (const Case& c : cases) {
