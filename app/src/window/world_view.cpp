@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/gtc/matrix_access.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
@@ -417,10 +418,19 @@ void effect_sprites(Batches& out, const GameObject& o, const eng::ParticleSystem
 
 // ---- the terrain ----
 
+// A patch's vertices once, and its triangles in square chunks, each drawn only when it can be
+// seen: behind a following camera lies half of the ground, and outside its view most of the rest.
 struct TerrainMesh {
     std::vector<float> positions, normals, colors;
-    std::vector<unsigned> indices;
+    struct Chunk {
+        std::vector<unsigned> indices;
+        glm::vec3 centre{0};
+        float radius = 0;
+    };
+    std::vector<Chunk> chunks;
 };
+
+constexpr int kChunkCells = 32;
 
 TerrainMesh build_mesh(const eng::HeightField& f, glm::vec3 corner) {
     TerrainMesh m;
@@ -442,23 +452,50 @@ TerrainMesh build_mesh(const eng::HeightField& f, glm::vec3 corner) {
             const Rgb c = ground_color(shade(h));
             m.colors.insert(m.colors.end(), {c.r, c.g, c.b});
         }
-    for (int j = 0; j + 1 < nz; ++j)
-        for (int i = 0; i + 1 < nx; ++i) {
-            const auto a = static_cast<unsigned>(i + j * nx);
-            const auto b = a + 1, c = a + static_cast<unsigned>(nx), d = c + 1;
-            m.indices.insert(m.indices.end(), {a, c, b, b, c, d});
+    auto at = [&](unsigned k) {
+        return glm::vec3(m.positions[k * 3], m.positions[k * 3 + 1], m.positions[k * 3 + 2]);
+    };
+    for (int cj = 0; cj + 1 < nz; cj += kChunkCells)
+        for (int ci = 0; ci + 1 < nx; ci += kChunkCells) {
+            TerrainMesh::Chunk chunk;
+            glm::vec3 lo(1e30f), hi(-1e30f);
+            for (int j = cj; j + 1 < nz && j < cj + kChunkCells; ++j)
+                for (int i = ci; i + 1 < nx && i < ci + kChunkCells; ++i) {
+                    const auto a = static_cast<unsigned>(i + j * nx);
+                    const auto b = a + 1, c = a + static_cast<unsigned>(nx), d = c + 1;
+                    chunk.indices.insert(chunk.indices.end(), {a, c, b, b, c, d});
+                    for (unsigned k : {a, b, c, d}) {
+                        lo = glm::min(lo, at(k));
+                        hi = glm::max(hi, at(k));
+                    }
+                }
+            chunk.centre = (lo + hi) * 0.5f;
+            chunk.radius = glm::length(hi - lo) * 0.5f;
+            m.chunks.push_back(std::move(chunk));
         }
     return m;
 }
 
 // ---- the frame's gathering ----
 
+// The view's frustum as six planes, taken from the matrix that maps the world to clip space.
 struct Eye {
     glm::vec3 position, forward;
-    // Whether a sphere around `c` may be seen: not wholly behind the eye, not past the far plane.
+    glm::vec4 planes[6];
+    Eye(glm::vec3 p, glm::vec3 f, const glm::mat4& clip) : position(p), forward(f) {
+        const glm::vec4 row[4] = {glm::row(clip, 0), glm::row(clip, 1), glm::row(clip, 2),
+                                  glm::row(clip, 3)};
+        for (int i = 0; i < 3; ++i) {
+            planes[2 * i] = row[3] + row[i];
+            planes[2 * i + 1] = row[3] - row[i];
+        }
+        for (auto& q : planes) q /= glm::length(glm::vec3(q));
+    }
+    // Whether a sphere around `c` may be seen: not wholly outside any of the planes.
     bool sees(glm::vec3 c, float radius) const {
-        const glm::vec3 d = c - position;
-        return glm::dot(d, forward) > -radius && glm::dot(d, d) < (kFar + radius) * (kFar + radius);
+        for (const auto& q : planes)
+            if (glm::dot(glm::vec3(q), c) + q.w < -radius) return false;
+        return true;
     }
 };
 
@@ -571,6 +608,7 @@ DrawCounts WorldView::draw(eng::Engine& engine, const term::Snapshot& s, float a
     const float fov = std::clamp(wd.field_of_view, 1.0f, 179.0f);
     const glm::mat4 proj = glm::perspectiveLH_NO(glm::radians(fov), aspect, 0.3f, kFar);
     const glm::mat4 view = glm::lookAtLH(eye, eye + forward, up);
+    const Eye seen(eye, forward, proj * view);
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(glm::value_ptr(proj));
     glMatrixMode(GL_MODELVIEW);
@@ -618,15 +656,17 @@ DrawCounts WorldView::draw(eng::Engine& engine, const term::Snapshot& s, float a
         glVertexPointer(3, GL_FLOAT, 0, m.positions.data());
         glNormalPointer(GL_FLOAT, 0, m.normals.data());
         glColorPointer(3, GL_FLOAT, 0, m.colors.data());
-        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(m.indices.size()), GL_UNSIGNED_INT,
-                       m.indices.data());
         ++n.batches;
-        ++n.draw_calls;
-        n.vertices += static_cast<std::int64_t>(m.positions.size() / 3);
+        for (const auto& chunk : m.chunks) {
+            if (!seen.sees(chunk.centre, chunk.radius)) continue;
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(chunk.indices.size()),
+                           GL_UNSIGNED_INT, chunk.indices.data());
+            ++n.draw_calls;
+            n.vertices += static_cast<std::int64_t>(chunk.indices.size());
+        }
     }
     glDisableClientState(GL_COLOR_ARRAY);
 
-    const Eye seen{eye, forward};
     const glm::vec3 right = glm::normalize(glm::cross(up, forward));
     const glm::vec3 sprite_up = glm::cross(forward, right);
     cache_->moving.clear();
