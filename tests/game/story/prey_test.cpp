@@ -171,6 +171,54 @@ TEST_F(KillTest, TheRhinoStrikesEveryFourSecondsEvenInAPause) {
     eng::Time::set_time_scale(1);
 }
 
+// The attack button holds the story player's body: a press outside a jump or fall freezes it
+// whole; 0.95 s of game time after a release, or after a press in the air, the position is free
+// again and the rotation keeps its constraints, even when the button is held again by then.
+class HoldTest : public test::EngineTest {};
+
+TEST_F(HoldTest, TheAttackButtonFreezesTheBodyUntilJustAfterTheRelease) {
+    struct Case {
+        int state;  // the controller's "State" at the press: 2 jumping, 3 falling
+        eng::RigidbodyConstraints before, at_press;
+        bool pressed_again;  // held again 0.5 s after the release
+    };
+    const Case cases[] = {
+        {0, eng::kFreezeNone, eng::kFreezeAll, false},
+        {2, eng::kFreezePositionY | eng::kFreezeRotationX,
+         eng::kFreezePositionY | eng::kFreezeRotationX, false},
+        {3, eng::kFreezePositionY, eng::kFreezePositionY, false},
+        {0, eng::kFreezeNone, eng::kFreezeAll, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        Player_movement_controller* hold = nullptr;
+        load(
+            [&](eng::Scene& s) {
+                GameObject& player = s.create("Player");
+                hold = &player.add_component<Player_movement_controller>();
+                hold->animator = &player.add_component<eng::Animator>();
+                hold->rb = &player.add_component<eng::Rigidbody>();
+            },
+            "hold" + std::to_string(n++));
+        frames(1);
+        hold->rb->set_constraints(c.before);
+        hold->animator->set_integer("State", c.state);
+        hold->Attack(true);
+        EXPECT_EQ(hold->rb->constraints(), c.at_press) << n;
+        if (c.state == 0) hold->Attack(false);
+        if (c.pressed_again) {
+            frames(kFramesPerSecond / 2);
+            hold->Attack(true);
+            frames(60 - kFramesPerSecond / 2);
+        } else {
+            frames(60);
+        }
+        EXPECT_EQ(hold->rb->constraints(), c.at_press) << n;
+        frames(2);
+        EXPECT_EQ(hold->rb->constraints(), c.at_press & ~eng::kFreezePosition) << n;
+    }
+}
+
 // ---------------------------------------------------------------- deaths that end levels
 
 using story_test::StoryTest;
