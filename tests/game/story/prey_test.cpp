@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -217,6 +218,50 @@ TEST_F(HoldTest, TheAttackButtonFreezesTheBodyUntilJustAfterTheRelease) {
         frames(2);
         EXPECT_EQ(hold->rb->constraints(), c.at_press & ~eng::kFreezePosition) << n;
     }
+}
+
+// The win's orbit: shown, it takes the orbit camera under itself where that camera stands, shows
+// it and switches the game-play camera off; it then turns about the player at its speed on game
+// time, so it stands still while the win panel keeps the game paused.
+class OrbitTest : public test::EngineTest {};
+
+TEST_F(OrbitTest, TheOrbitTakesOverTheViewAndTurnsAboutThePlayerOnGameTime) {
+    camerarotationPlayer* orbit = nullptr;
+    GameObject *rig = nullptr, *view = nullptr, *player = nullptr;
+    eng::Camera* game_view = nullptr;
+    load([&](eng::Scene& s) {
+        player = &s.create("Player");
+        player->transform().set_position({10, 0, 0});
+        game_view = &s.create("MainCamera").add_component<eng::Camera>();
+        view = &s.create("RotateCamera");
+        view->transform().set_position({0, 5, 0});
+        view->set_active(false);
+        rig = &s.create("RotateCameraPlayer");
+        rig->set_active(false);
+        orbit = &rig->add_component<camerarotationPlayer>();
+        orbit->rotationSpeed = 90;
+        orbit->player = player;
+        orbit->rotateCamera = view;
+        orbit->cmBrain = &game_view->game_object();
+    });
+    frames(1);
+    rig->set_active(true);
+    EXPECT_EQ(view->parent(), rig);
+    EXPECT_TRUE(view->active_self());
+    EXPECT_NEAR(eng::distance(view->transform().position(), {0, 5, 0}), 0, 1e-5);
+    EXPECT_FALSE(game_view->enabled());
+    frames(kFramesPerSecond);
+    const Vec3 from_player = rig->transform().position() - player->transform().position();
+    EXPECT_NEAR(glm::length(from_player), 10, 1e-3);
+    EXPECT_NEAR(from_player.x, 0, 0.2);  // a quarter turn from (-10, 0, 0)
+    EXPECT_NEAR(from_player.y, 0, 1e-5);
+    EXPECT_NEAR(eng::distance(view->transform().position(), player->transform().position()),
+                std::sqrt(125.0f), 1e-3);
+    eng::Time::set_time_scale(0);
+    const Vec3 paused_at = rig->transform().position();
+    frames(kFramesPerSecond);
+    EXPECT_EQ(rig->transform().position(), paused_at);
+    eng::Time::set_time_scale(1);
 }
 
 // ---------------------------------------------------------------- deaths that end levels
