@@ -172,6 +172,26 @@ TEST_F(KillTest, TheRhinoStrikesEveryFourSecondsEvenInAPause) {
     eng::Time::set_time_scale(1);
 }
 
+// The rhino's reach: it strikes a player within 9 (and turns to it between blows), only turns to
+// one within 10, and leaves one farther off alone.
+TEST_F(KillTest, TheRhinoStrikesWithinNineAndOnlyFacesWithinTen) {
+    struct Case {
+        float at;
+        bool struck, faced;
+    };
+    for (const Case& c :
+         {Case{8.5f, true, true}, Case{9.5f, false, true}, Case{10.5f, false, false}}) {
+        build(&add<rinocontroller>);
+        auto& meter = animal->add_component<eng::Slider>();
+        meter.max_value = 100;
+        static_cast<rinocontroller*>(kind)->player_Health = meter;
+        player->transform().set_position({c.at, 0, 0});
+        frames(3 * kFramesPerSecond + 2);
+        EXPECT_EQ(meter.value() > 0, c.struck) << c.at;
+        EXPECT_EQ(glm::dot(animal->transform().forward(), Vec3(1, 0, 0)) > 0.99f, c.faced) << c.at;
+    }
+}
+
 // The attack button holds the story player's body: a press outside a jump or fall freezes it
 // whole; 0.95 s of game time after a release, or after a press in the air, the position is free
 // again and the rotation keeps its constraints, even when the button is held again by then.
