@@ -2,9 +2,12 @@
 // jungle hunt's meat.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
 
 #include "engine/animation.hpp"
+#include "engine/height_field.hpp"
 #include "engine/log.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
@@ -67,6 +70,32 @@ TEST_F(FamilyTest, TheCubFollowsThePlayerAndRunsWhenFarBehind) {
     frames(64);
     EXPECT_NEAR(eng::distance(cub->transform().position(), Vec3(0, 0, 1) + cub->offset), 0, 1e-4);
     EXPECT_GT(cub->transform().forward().x, 0.5f);  // turned towards the player, at its right
+}
+
+// The ground's normal under a point: the surface's normal where the ray down meets the ground
+// tagged "Stone", world up over any other ground and off the ground.
+TEST_F(FamilyTest, TheGroundNormalComesOnlyFromTheStoneGround) {
+    family7_child_controller* cub = nullptr;
+    GameObject* slope = nullptr;
+    load([&](eng::Scene& s) {
+        with_player(s);
+        slope = &s.create("Slope");
+        slope->set_tag("Stone");
+        // A 45-degree rise along x.
+        slope->add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+            eng::HeightField::from_function(11, 11, 1, [](float x, float) { return x; }));
+        slope->add_component<eng::TerrainCollider>();
+        cub = &s.create("Cub").add_component<family7_child_controller>();
+    });
+    frames(1);
+    const Vec3 over{5, 0, 5}, off{50, 0, 50}, up{0, 1, 0};
+    const Vec3 normal = cub->GetTerrainNormal(over);
+    EXPECT_NEAR(normal.x, -std::sqrt(0.5f), 1e-3);
+    EXPECT_NEAR(normal.y, std::sqrt(0.5f), 1e-3);
+    EXPECT_NEAR(normal.z, 0, 1e-3);
+    EXPECT_EQ(cub->GetTerrainNormal(off), up);
+    slope->set_tag("Untagged");
+    EXPECT_EQ(cub->GetTerrainNormal(over), up);
 }
 
 TEST_F(FamilyTest, TheRestingCheetahLiesDownFifteenSecondsIntoTheSecondLevel) {
