@@ -79,6 +79,7 @@ struct SimulatedDirectAds::Banner final : DirectBannerView {
     std::weak_ptr<Banner> self;
     std::string unit;
     DirectBannerPosition position = DirectBannerPosition::Top;
+    DirectBannerSize size = DirectBannerSize::Banner;
     bool visible = true;  // a new view is on screen until hidden
     bool has_ad = false, destroyed = false, impression = false;
 
@@ -146,12 +147,13 @@ void SimulatedDirectAds::initialize(std::function<void(InitializationStatus)> on
 }
 
 std::shared_ptr<DirectBannerView> SimulatedDirectAds::create_banner_view(
-    const std::string& unit, DirectBannerSize, DirectBannerPosition position) {
+    const std::string& unit, DirectBannerSize size, DirectBannerPosition position) {
     auto b = std::make_shared<Banner>();
     b->sdk = this;
     b->self = b;
     b->unit = unit;
     b->position = position;
+    b->size = size;
     std::erase_if(banners_, [](const std::weak_ptr<Banner>& w) { return w.expired(); });
     banners_.push_back(b);
     return b;
@@ -321,7 +323,7 @@ std::vector<DirectShownBanner> SimulatedDirectAds::banners_on_screen() const {
     std::vector<DirectShownBanner> out;
     for (auto& w : banners_)
         if (auto b = w.lock(); b && b->has_ad && b->visible && !b->destroyed)
-            out.push_back({b->unit, b->position});
+            out.push_back({b->unit, b->position, b->size});
     return out;
 }
 

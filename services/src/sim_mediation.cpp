@@ -299,8 +299,11 @@ std::vector<ShownAdView> SimulatedMediationSdk::ad_views_on_screen() const {
     std::vector<ShownAdView> out;
     for (auto& [key, u] : units_)
         if ((key.first == AdFormat::Banner || key.first == AdFormat::MRec) && u.created &&
-            u.ready && u.visible)
-            out.push_back({key.first, key.second, u.position});
+            u.ready && u.visible) {
+            auto adaptive = u.extras.find("adaptive_banner");
+            out.push_back({key.first, key.second, u.position, u.width,
+                           adaptive != u.extras.end() && adaptive->second == "true"});
+        }
     return out;
 }
 

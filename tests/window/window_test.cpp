@@ -13,34 +13,11 @@
 #include "app/app.hpp"
 #include "app/window/png.hpp"
 #include "app/window/window_frontend.hpp"
+#include "window_fixture.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using app::win::RgbImage;
-
-fs::path fresh_dir(const std::string& name) {
-    const fs::path d =
-        fs::temp_directory_path() / ("cheetah-window-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-bool sky(RgbImage::Pixel p) {
-    return p.b > 150 && p.b > p.r + 40 && p.b > p.g;
-}
-bool backdrop(RgbImage::Pixel p) {
-    return p.r < 40 && p.g < 40 && p.b < 50;
-}
-// The share of pixels in a rectangle that pass `test`.
-template <class F>
-double share(const RgbImage& img, int x0, int y0, int x1, int y1, F test) {
-    int n = 0, hit = 0;
-    for (int y = y0; y < y1; ++y)
-        for (int x = x0; x < x1; ++x, ++n) hit += test(img.at(x, y)) ? 1 : 0;
-    return n ? double(hit) / n : 0;
-}
+using namespace cheetah_window_test;
 
 TEST(WindowTest, TheExecutablesScreenshotShowsSkyAboveGroundAndThePlayerInTheMiddle) {
     const fs::path dir = fresh_dir("script");
@@ -84,48 +61,6 @@ TEST(WindowTest, AWindowWithoutADisplayIsOneMessageAndExit2) {
     EXPECT_EQ(err.rfind("cheetah: cannot open a window: ", 0), 0u) << err;
     EXPECT_FALSE(fs::exists(dir / "data" / "prefs.json")) << "the game did not start";
 }
-
-// The game in this process, played through the window as a player would.
-struct Played {
-    explicit Played(const fs::path& dir) {
-        app::Options o;
-        o.headless = true;  // the fixed clock: the frames are the test's, not the wall's
-        app::RunContext ctx{dir, false, 1};
-        engine = app::build_engine(o, ctx, nullptr, "");
-        window = std::make_unique<app::win::WindowFrontend>(
-            app::FrontendChoice{app::FrontendMode::Play, app::Screen::Window, 800, 480});
-        window->open(*engine);
-    }
-    ~Played() { window->close(*engine); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(window->poll_input(*engine));
-            engine->step();
-            window->draw(*engine);
-        }
-    }
-    RgbImage shot(const fs::path& file) {
-        EXPECT_EQ(window->screenshot(*engine, file), "");
-        auto img = app::win::read_png(file);
-        EXPECT_TRUE(img);
-        return img ? *img : RgbImage{};
-    }
-    void click_pixel(int x, int y) {
-        SDL_Event e{};
-        e.type = SDL_MOUSEBUTTONDOWN;
-        e.button.button = SDL_BUTTON_LEFT;
-        e.button.state = SDL_PRESSED;
-        e.button.x = x;
-        e.button.y = y;
-        e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-        e.type = SDL_MOUSEBUTTONUP;
-        e.button.state = SDL_RELEASED;
-        ASSERT_EQ(SDL_PushEvent(&e), 1);
-    }
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::win::WindowFrontend> window;
-};
 
 TEST(WindowTest, AMouseClickOnTheConsentButtonAcceptsAndTheMissesDoNothing) {
     const fs::path dir = fresh_dir("click");

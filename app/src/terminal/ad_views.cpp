@@ -69,6 +69,33 @@ void place(svc::DirectBannerPosition p, AdView& v) {
     }
 }
 
+// The sizes the networks make their views in: a standard banner 320x50 (or the width the game
+// set), a medium rectangle 300x250, the direct network's leaderboard 728x90; adaptive and smart
+// banners span the screen's width.
+void size(const svc::ShownAdView& shown, AdView& v) {
+    if (v.medium) {
+        v.width_dp = 300, v.height_dp = 250;
+        return;
+    }
+    if (shown.adaptive) v.full_width = true;
+    if (shown.width && *shown.width >= 1 && *shown.width <= 4096)
+        v.width_dp = static_cast<int>(*shown.width);
+}
+
+void size(svc::DirectBannerSize s, AdView& v) {
+    switch (s) {
+        case svc::DirectBannerSize::Banner:
+            break;
+        case svc::DirectBannerSize::Leaderboard:
+            v.width_dp = 728, v.height_dp = 90;
+            break;
+        case svc::DirectBannerSize::SmartBanner:
+        case svc::DirectBannerSize::AnchoredAdaptive:
+            v.full_width = true;
+            break;
+    }
+}
+
 constexpr Style kAdFrame{Color::Yellow, true};
 constexpr Style kAdText{Color::Yellow};
 
@@ -81,6 +108,7 @@ std::vector<AdView> read_ad_views(eng::Engine& engine) {
             AdView v;
             v.medium = shown.format == svc::AdFormat::MRec;
             place(shown.position, v);
+            size(shown, v);
             out.push_back(v);
         }
     if (auto* direct = engine.module<svc::DirectAdsSdk>())
@@ -88,6 +116,7 @@ std::vector<AdView> read_ad_views(eng::Engine& engine) {
             AdView v;
             v.direct = true;
             place(shown.position, v);
+            size(shown.size, v);
             out.push_back(v);
         }
     return out;

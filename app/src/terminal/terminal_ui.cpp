@@ -169,10 +169,15 @@ bool TerminalUi::act_on_ad(eng::Engine& engine, int k) {
         action = AdAction::Fail;
     else
         return false;
+    act(engine, action);
+    return true;
+}
+
+void TerminalUi::act(eng::Engine& engine, AdAction action) {
     if (AdDriver* driver = ad_driver(engine)) {
         std::string why;
         driver->act(action, why);
-        return true;
+        return;
     }
     // Without a driver the simulated network's own controls end the ad, as a player's tap would.
     if (auto* sdk = engine.module<svc::MediationSdk>()) {
@@ -180,6 +185,11 @@ bool TerminalUi::act_on_ad(eng::Engine& engine, int k) {
         if (action == AdAction::Complete) sdk->complete_shown_ad();
         if (action == AdAction::Fail) sdk->fail_shown_ad();
     }
+}
+
+bool TerminalUi::act_on_shown_ad(eng::Engine& engine, AdAction action) {
+    if (watch_only_ || confirm_quit_ || too_small_ || !ad_shown_) return false;
+    act(engine, action);
     return true;
 }
 
@@ -698,14 +708,16 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     spots_.clear();
     boxes_shown_.clear();
     world_area_ = {};
+    quit_box_ = {};
     // The keys of the screen composed now are the ones the next keys act on.
     awaiting_screen_ = false;
     too_small_ = width < kMinWidth || height < kMinHeight;
     if (too_small_) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
-        if (confirm_quit_)
+        if (confirm_quit_) {
             draw_message({"Quit the game?", "Y: yes"}, {0, 0, width, height}, "Quit");
-        else
+            quit_box_ = boxes_shown_.back();
+        } else
             draw_message({"The terminal is " + size + ".", "Make it at least 80x24.", "Q quits."},
                          {0, 0, width, height}, "Cheetah Family");
         return grid_;
@@ -774,12 +786,16 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     gui_areas_ =
         draw_immediate(grid_, gui, engine.device().screen_width(), engine.device().screen_height());
 
-    draw_ad_views(grid_, read_ad_views(engine), main);
-    if (s.ad) draw_ad(*s.ad, main);
+    if (!ads_left_out_) {
+        draw_ad_views(grid_, read_ad_views(engine), main);
+        if (s.ad) draw_ad(*s.ad, main);
+    }
     draw_help(s);
-    if (confirm_quit_)
+    if (confirm_quit_) {
         draw_message({"Quit the game?", "", "Y       yes, quit", "any other key   keep playing"},
                      main, "Quit");
+        quit_box_ = boxes_shown_.back();
+    }
     return grid_;
 }
 

@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "app/terminal/ad_views.hpp"
 #include "app/terminal/snapshot.hpp"
+#include "app/window/ad_layout.hpp"
+#include "app/window/ad_view.hpp"
+#include "app/window/glyph_sheet.hpp"
 #include "app/window/png.hpp"
 #include "app/window/sound_output.hpp"
 #include "app/window/world_view.hpp"
@@ -59,7 +63,9 @@ Rgb text_color(Color c) {
 }  // namespace
 
 struct WindowFrontend::Impl {
-    explicit Impl(const FrontendChoice& c) : choice(c), ui(c.mode == FrontendMode::Watch) {}
+    explicit Impl(const FrontendChoice& c) : choice(c), ui(c.mode == FrontendMode::Watch) {
+        ui.leave_ads_out(true);  // drawn as the window's own views, over the grid
+    }
 
     FrontendChoice choice;
     term::TerminalUi ui;
@@ -71,6 +77,7 @@ struct WindowFrontend::Impl {
     int cell_w = 10, cell_h = 20;
     WorldView world;
     std::unique_ptr<SoundOutput> sound;
+    AdScreen ads;  // the ads the last frame showed, which take the pointer first
 
     void open() {
         // SDL would otherwise fall back to a driver that shows nothing (offscreen, a console's
@@ -142,16 +149,17 @@ struct WindowFrontend::Impl {
         int advance = 0;
         TTF_GlyphMetrics(font, 'M', nullptr, nullptr, nullptr, nullptr, &advance);
         cell_w = std::max(1, advance);
-        SDL_Surface* sheet =
-            SDL_CreateRGBSurfaceWithFormat(0, cell_w * 16, cell_h * 6, 32, SDL_PIXELFORMAT_RGBA32);
+        SDL_Surface* sheet = SDL_CreateRGBSurfaceWithFormat(
+            0, cell_w * kGlyphColumns, cell_h * kGlyphRows, 32, SDL_PIXELFORMAT_RGBA32);
         if (!sheet) throw FrontendError(std::string("cannot draw text: ") + SDL_GetError());
         SDL_FillRect(sheet, nullptr, SDL_MapRGBA(sheet->format, 255, 255, 255, 0));
-        for (int c = 32; c < 127; ++c) {
+        for (int c = kFirstGlyph; c < kFirstGlyph + kGlyphColumns * kGlyphRows - 1; ++c) {
             SDL_Surface* g =
                 TTF_RenderGlyph_Blended(font, static_cast<Uint16>(c), {255, 255, 255, 255});
             if (!g) continue;
             SDL_SetSurfaceBlendMode(g, SDL_BLENDMODE_NONE);
-            SDL_Rect to{(c - 32) % 16 * cell_w, (c - 32) / 16 * cell_h, g->w, g->h};
+            SDL_Rect to{(c - kFirstGlyph) % kGlyphColumns * cell_w,
+                        (c - kFirstGlyph) / kGlyphColumns * cell_h, g->w, g->h};
             SDL_BlitSurface(g, nullptr, sheet, &to);
             SDL_FreeSurface(g);
         }
@@ -207,8 +215,13 @@ struct WindowFrontend::Impl {
                     break;
                 case SDL_MOUSEBUTTONDOWN:
                     if (e.button.button == SDL_BUTTON_LEFT) {
-                        const glm::ivec2 c = cell_at(e.button.x, e.button.y);
-                        ui.pointer_down(engine, c.x, c.y);
+                        const glm::ivec2 p = pixel_at(e.button.x, e.button.y);
+                        // An ad on show is on top: it takes the press, and its controls act on it.
+                        if (const AdScreen::Hit hit = ads.hit(p.x, p.y); hit.taken) {
+                            if (hit.action) ui.act_on_shown_ad(engine, *hit.action);
+                        } else {
+                            ui.pointer_down(engine, p.x / cell_w, p.y / cell_h);
+                        }
                     }
                     break;
                 case SDL_MOUSEBUTTONUP:
@@ -223,13 +236,12 @@ struct WindowFrontend::Impl {
         return true;
     }
 
-    // Window coordinates (which SDL reports in points) to a cell of the drawn grid (in pixels).
-    glm::ivec2 cell_at(int x, int y) const {
+    // Window coordinates (which SDL reports in points) to the drawn pixels.
+    glm::ivec2 pixel_at(int x, int y) const {
         int ww = 1, wh = 1, dw = 1, dh = 1;
         SDL_GetWindowSize(window, &ww, &wh);
         SDL_GL_GetDrawableSize(window, &dw, &dh);
-        const int px = x * dw / std::max(1, ww), py = y * dh / std::max(1, wh);
-        return {px / cell_w, py / cell_h};
+        return {x * dw / std::max(1, ww), y * dh / std::max(1, wh)};
     }
 
     void render(eng::Engine& engine) {
@@ -244,7 +256,17 @@ struct WindowFrontend::Impl {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         DrawCounts n;
         if (s.world.shown) n = world.draw(engine, s, static_cast<float>(w) / static_cast<float>(h));
-        draw_grid(grid, w, h, n);
+        draw_grid(grid, w, h, grid_areas(grid), n);
+        // The game's screen lies between the status row and the sound and keys rows, which reach
+        // the window's bottom edge.
+        const PixelRect game{0, cell_h, w, std::max(0, (grid.height() - 3) * cell_h)};
+        int points_w = w, points_h = h;
+        SDL_GetWindowSize(window, &points_w, &points_h);
+        ads = layout_ads(term::read_ad_views(engine), s.ad, {0, 0, w, h}, game,
+                         pixels_per_dp(points_w, w), cell_w, cell_h,
+                         choice.mode != FrontendMode::Watch);
+        draw_ads(ads, atlas, cell_w, cell_h, n);
+        if (ui.quit_box().w > 0) draw_grid(grid, w, h, {ui.quit_box()}, n);
         auto& stats = engine.device().render_statistics();
         stats.report(eng::stat::kBatches, n.batches);
         stats.report(eng::stat::kSetPassCalls, n.set_pass_calls);
@@ -252,9 +274,25 @@ struct WindowFrontend::Impl {
         stats.report(eng::stat::kVertices, n.vertices);
     }
 
-    // The terminal screen's status row, its bottom rows and its boxes, over the world (all of it
-    // when there is no world to show).
-    void draw_grid(const Grid& grid, int w, int h, DrawCounts& n) {
+    // The grid's parts drawn over the world: the status row, the bottom rows, the boxes and the
+    // diagnostic overlays wherever they stand (all of it when there is no world to show). The Quit
+    // box goes over the ads, so it is left to the end.
+    std::vector<Rect> grid_areas(const Grid& grid) const {
+        std::vector<Rect> areas;
+        if (ui.world_area().w == 0) {
+            areas.push_back({0, 0, grid.width(), grid.height()});
+        } else {
+            areas.push_back({0, 0, grid.width(), 1});
+            areas.push_back({0, grid.height() - 2, grid.width(), 2});
+            for (const Rect& r : ui.boxes_shown())
+                if (r != ui.quit_box()) areas.push_back(r);
+            for (const Rect& r : ui.gui_areas()) areas.push_back(r);
+        }
+        return areas;
+    }
+
+    // The terminal screen's cells in `areas`, each on a backdrop.
+    void draw_grid(const Grid& grid, int w, int h, const std::vector<Rect>& areas, DrawCounts& n) {
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glOrtho(0, w, h, 0, -1, 1);
@@ -263,16 +301,6 @@ struct WindowFrontend::Impl {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 
-        std::vector<Rect> areas;
-        if (ui.world_area().w == 0) {
-            areas.push_back({0, 0, grid.width(), grid.height()});
-        } else {
-            areas.push_back({0, 0, grid.width(), 1});
-            areas.push_back({0, grid.height() - 2, grid.width(), 2});
-            for (const Rect& r : ui.boxes_shown()) areas.push_back(r);
-            // The diagnostic overlays draw over the world wherever they stand.
-            for (const Rect& r : ui.gui_areas()) areas.push_back(r);
-        }
         auto quad = [&](float x0, float y0, float x1, float y1) {
             n.vertices += 4;
             glVertex2f(x0, y0);
@@ -300,7 +328,6 @@ struct WindowFrontend::Impl {
 
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, atlas);
-        const float tw = 1.0f / 16, th = 1.0f / 6;
         glBegin(GL_QUADS);
         for (const Rect& r : areas)
             for (int y = r.y; y < std::min(r.bottom(), grid.height()); ++y)
@@ -311,18 +338,9 @@ struct WindowFrontend::Impl {
                     float k = c.style.bold ? 1.0f : 0.85f;
                     if (c.style.dim) k = 0.5f;
                     glColor4f(col.r * k + (c.style.bold ? 0.08f : 0), col.g * k, col.b * k, 1);
-                    const int g = c.ch - 32;
-                    const float u = float(g % 16) * tw, v = float(g / 16) * th;
-                    const float x0 = float(x * cell_w), y0 = float(y * cell_h);
                     n.vertices += 4;
-                    glTexCoord2f(u, v);
-                    glVertex2f(x0, y0);
-                    glTexCoord2f(u + tw, v);
-                    glVertex2f(x0 + float(cell_w), y0);
-                    glTexCoord2f(u + tw, v + th);
-                    glVertex2f(x0 + float(cell_w), y0 + float(cell_h));
-                    glTexCoord2f(u, v + th);
-                    glVertex2f(x0, y0 + float(cell_h));
+                    glyph_quad(c.ch, float(x * cell_w), float(y * cell_h), float(cell_w),
+                               float(cell_h));
                 }
         glEnd();
         glDisable(GL_TEXTURE_2D);
@@ -405,6 +423,9 @@ const term::TerminalUi& WindowFrontend::ui() const {
 }
 const SoundOutput* WindowFrontend::sound() const {
     return impl_->sound.get();
+}
+const AdScreen& WindowFrontend::ads_shown() const {
+    return impl_->ads;
 }
 
 std::unique_ptr<Frontend> make_window_frontend(const FrontendChoice& choice) {

@@ -95,6 +95,7 @@ struct DirectShownAd {
 struct DirectShownBanner {
     std::string unit;
     DirectBannerPosition position = DirectBannerPosition::Top;
+    DirectBannerSize size = DirectBannerSize::Banner;
 };
 
 class DirectAdsSdk : public eng::EngineModule {

@@ -110,6 +110,8 @@ struct ShownAdView {
     AdFormat format = AdFormat::Banner;
     std::string ad_unit_id;
     AdViewPosition position = AdViewPosition::TopCenter;
+    std::optional<float> width;  // banners: the width set, in density-independent pixels
+    bool adaptive = false;       // banners: the "adaptive_banner" extra parameter is "true"
 };
 
 class MediationSdk : public eng::EngineModule {

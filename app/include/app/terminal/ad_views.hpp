@@ -14,6 +14,10 @@ struct AdView {
     bool direct = false;  // served by the direct network, else by the mediation SDK
     int column = 1;       // 0 left, 1 centre, 2 right
     int row = 0;          // 0 top, 1 middle, 2 bottom
+    // Its size as the network makes it, in density-independent pixels; a full-width one spans the
+    // screen's width (an adaptive or smart banner) at that height.
+    int width_dp = 320, height_dp = 50;
+    bool full_width = false;
 };
 
 // The ad views both networks have on screen now.

@@ -10,6 +10,7 @@
 
 #include <glm/glm.hpp>
 
+#include "app/ad_driver.hpp"
 #include "app/terminal/grid.hpp"
 #include "app/terminal/layout.hpp"
 #include "app/terminal/map_view.hpp"
@@ -95,6 +96,16 @@ class TerminalUi {
     void pointer_down(eng::Engine& engine, int column, int row);
     void pointer_up(eng::Engine& engine);
 
+    // A front end that draws the ads as views of its own (the window) has them left off the grid:
+    // no banner or medium-rectangle box and no AD screen. The keys still act on a shown ad.
+    void leave_ads_out(bool out) { ads_left_out_ = out; }
+    // Acts on the full-screen ad the last screen showed, as its key does (C, Enter, X): for a
+    // pointer on the ad's own controls. False when no ad was shown, while a script is watched or
+    // while the Quit box asks.
+    bool act_on_shown_ad(eng::Engine& engine, AdAction action);
+    // The Quit box of the last screen (empty when it does not ask): drawn over everything.
+    const Rect& quit_box() const { return quit_box_; }
+
   private:
     struct Line {
         std::string text;
@@ -112,6 +123,7 @@ class TerminalUi {
 
     void click(eng::Engine& engine, const eng::Ref<eng::Button>& b);
     bool act_on_ad(eng::Engine& engine, int k);
+    void act(eng::Engine& engine, AdAction action);
     void hold(Direction d, bool run, double now);
     void start_attack(eng::Engine& engine, double now);
     void read_controls(const Snapshot& s);
@@ -166,6 +178,8 @@ class TerminalUi {
     std::vector<Rect> boxes_shown_;
     std::vector<Rect> gui_areas_;
     Rect world_area_;
+    Rect quit_box_;
+    bool ads_left_out_ = false;
     eng::Ref<eng::EventTrigger> pointer_trigger_;
 };
 

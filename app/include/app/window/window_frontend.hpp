@@ -7,6 +7,7 @@
 
 #include "app/frontend.hpp"
 #include "app/terminal/terminal_ui.hpp"
+#include "app/window/ad_layout.hpp"
 
 namespace app::win {
 
@@ -31,6 +32,8 @@ class WindowFrontend final : public Frontend {
     const term::TerminalUi& ui() const;
     // The speaker, while the window is open (silent when no audio device opened).
     const SoundOutput* sound() const;
+    // The ads the last frame showed, where a pointer meets them.
+    const AdScreen& ads_shown() const;
 
   private:
     struct Impl;
