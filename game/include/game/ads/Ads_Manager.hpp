@@ -8,8 +8,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "engine/clock.hpp"
 #include "engine/component.hpp"
