@@ -71,6 +71,27 @@ std::string show(const std::vector<Run>& r) {
     return s;
 }
 
+// Each level speaks its own mission: a longer text is a longer speech, and a level the game asks
+// for while the others wait is spoken before them.
+TEST(WindowSoundTest, TheNarratorSpeaksEachLevelsMissionTheAskedOneFirst) {
+    if (!app::win::Narrator::available()) GTEST_SKIP() << "built without espeak-ng";
+    app::win::Narrator narrator(48000);
+    EXPECT_EQ(narrator.speech(-1), nullptr);
+    EXPECT_EQ(narrator.speech(10), nullptr);
+    app::win::SoundRef last;
+    while (!(last = narrator.speech(9))) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(narrator.speech(8), nullptr) << "the asked-for level went first";
+    narrator.wait();
+    auto seconds = [&](int level) {
+        const auto s = narrator.speech(level);
+        return s ? double(s->samples.size()) / 48000 : 0.0;
+    };
+    // "Race with other cheetah" against "Hunt wild animals in jungle to feed your herd".
+    EXPECT_GT(seconds(3), 0.5);
+    EXPECT_GT(seconds(7), seconds(3) + 0.5);
+    for (int level = 0; level < 10; ++level) EXPECT_GT(seconds(level), 0.5) << level;
+}
+
 // A scene with one clip playing from the start, for the window to play.
 void one_clip(eng::Engine& engine) {
     engine.register_scene("sound", [](eng::Scene& s) {

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <array>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "app/window/sound_output.hpp"
@@ -70,7 +72,9 @@ Narrator::~Narrator() {
 SoundRef Narrator::speech(int level) const {
     if (level < 0 || level >= static_cast<int>(spoken_.size())) return nullptr;
     std::lock_guard g(lock_);
-    return spoken_[static_cast<std::size_t>(level)];
+    const SoundRef& spoken = spoken_[static_cast<std::size_t>(level)];
+    if (!spoken) wanted_ = level;
+    return spoken;
 }
 
 void Narrator::wait() const {
@@ -80,17 +84,33 @@ void Narrator::wait() const {
 void Narrator::run([[maybe_unused]] int rate) {
 #ifdef CHEETAH_HAVE_ESPEAK
     std::lock_guard one(speaker());
-    // Without the flag a missing voice data folder would end the whole game.
-    const int voice_rate =
-        espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    // Started once for the process and never terminated: espeak-ng started again after
+    // espeak_Terminate hangs in its next synchronise (a second window, or a test's second
+    // narrator). Without the flag a missing voice data folder would end the whole game.
+    static const int voice_rate = [] {
+        const int r =
+            espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+        if (r > 0) {
+            espeak_SetSynthCallback(collect);
+            espeak_SetVoiceByName("en");
+        }
+        return r;
+    }();
     if (voice_rate <= 0) {
         eng::log::warn("Narration is silent: espeak-ng could not start (no voice data?)");
         done_ = true;
         return;
     }
-    espeak_SetSynthCallback(collect);
-    espeak_SetVoiceByName("en");
-    for (std::size_t level = 0; level < spoken_.size() && !stop_; ++level) {
+    std::array<bool, std::tuple_size_v<decltype(spoken_)>> tried{};
+    for (std::size_t left = tried.size(); left > 0 && !stop_; --left) {
+        // A narration the game asked for while it was not ready yet is spoken next.
+        std::size_t level = 0;
+        const int asked = wanted_;
+        if (asked >= 0 && !tried[static_cast<std::size_t>(asked)])
+            level = static_cast<std::size_t>(asked);
+        else
+            while (tried[level]) ++level;
+        tried[level] = true;
         const std::string text(gamemanager_porani::mission_text(static_cast<int>(level)));
         std::vector<short> pcm;
         heard = &pcm;
@@ -103,7 +123,6 @@ void Narrator::run([[maybe_unused]] int rate) {
         std::lock_guard g(lock_);
         spoken_[level] = std::move(sound);
     }
-    espeak_Terminate();
 #endif
     done_ = true;
 }

@@ -36,6 +36,7 @@ class Narrator {
     mutable std::mutex lock_;
     std::array<SoundRef, 10> spoken_;
     std::atomic<bool> stop_{false}, done_{false};
+    mutable std::atomic<int> wanted_{-1};  // the level last asked for before it was spoken
     std::thread worker_;
 };
 
