@@ -82,6 +82,15 @@ T& hunted(Scene& s, GameObject& parent, const std::string& name, Vec3 at) {
     return a;
 }
 
+// Flat ground 40 units square from the origin, carrying a navigation mesh.
+GameObject& flat_ground(Scene& s) {
+    auto& ground = s.create("Ground");
+    ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
+        eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
+    ground.add_component<eng::TerrainCollider>();
+    return ground;
+}
+
 class AnimalTest : public test::EngineTest {
   protected:
     World w;
@@ -614,10 +623,7 @@ TEST_F(AnimalTest, AttackerLeftWithTwoOrLessIsSentBackFiveUnitsBehindItself) {
         eng::NavMeshAgent* agent = nullptr;
         Player_movement_controller_open* attack = nullptr;
         populate = [&](Scene& s, World& w) {
-            auto& ground = s.create("Ground");
-            ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
-                eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
-            ground.add_component<eng::TerrainCollider>();
+            flat_ground(s);
             a = &hunted<Attacker_general>(s, *w.animals, "Hyena", {20, 0, 20});
             a->damage = 10;
             a->damageRangeenemy = 5;
@@ -670,35 +676,21 @@ TEST_F(AnimalTest, SpecialAttackStrikesTheLastTargetForAHundredWithinItsNewReach
         Player_movement_controller_open* attack = nullptr;
         Attack_controller_Particles_Character* fx = nullptr;
         populate = [&](Scene& s, World& w) {
-            auto& ground = s.create("Ground");
-            ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
-                eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
-            ground.add_component<eng::TerrainCollider>();
+            flat_ground(s);
             const Vec3 at{20, 0, 20};
-            switch (c.kind) {
-                case Kind::Prey: {
-                    auto& p = hunted<Runner_general>(s, *w.animals, "Gazelle", at);
-                    p.damage = 40;
-                    p.damageRange = 4;
-                    animal = &p;
-                    break;
-                }
-                case Kind::Wanderer: {
-                    auto& r = hunted<Random_Runner_General>(s, *w.animals, "Warthog", at);
-                    r.damage = 40;
-                    r.damageRange = 4;
-                    animal = &r;
-                    break;
-                }
-                case Kind::Attacker: {
-                    auto& a = hunted<Attacker_general>(s, *w.animals, "Hyena", at);
-                    a.damage = 40;
-                    a.damageRangeenemy = 5;
-                    agent = &a.game_object().add_component<eng::NavMeshAgent>();
-                    animal = &a;
-                    break;
-                }
+            if (c.kind == Kind::Prey) {
+                animal = &hunted<Runner_general>(s, *w.animals, "Gazelle", at);
+                static_cast<Runner_general*>(animal)->damageRange = 4;
+            } else if (c.kind == Kind::Wanderer) {
+                animal = &hunted<Random_Runner_General>(s, *w.animals, "Warthog", at);
+                static_cast<Random_Runner_General*>(animal)->damageRange = 4;
+            } else {
+                auto& a = hunted<Attacker_general>(s, *w.animals, "Hyena", at);
+                a.damageRangeenemy = 5;
+                agent = &a.game_object().add_component<eng::NavMeshAgent>();
+                animal = &a;
             }
+            animal->damage = 40;
             attack = &w.player->add_component<Player_movement_controller_open>();
             attack->animator = w.player_animator;
             fx = &w.player->add_component<Attack_controller_Particles_Character>();
@@ -731,10 +723,7 @@ TEST_F(AnimalTest, FleeingHorseLogsItsPointItsGroundAndItsStop) {
     player_at = {17, 0, 20};
     Horse_controller_general* h = nullptr;
     populate = [&](Scene& s, World& w) {
-        auto& ground = s.create("Ground");
-        ground.add_component<eng::Terrain>().data = std::make_shared<eng::HeightField>(
-            eng::HeightField::from_function(21, 21, 2.0f, [](float, float) { return 0.0f; }));
-        ground.add_component<eng::TerrainCollider>();
+        auto& ground = flat_ground(s);
         auto& o = s.create("Zebra", w.animals);
         o.transform().set_position({20, 0, 20});
         o.add_component<eng::Animator>();
