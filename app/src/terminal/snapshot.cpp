@@ -4,10 +4,10 @@
 #include <cctype>
 #include <cmath>
 #include <sstream>
-#include <typeinfo>
 #include <utility>
 
 #include "app/ad_driver.hpp"
+#include "app/component_kinds.hpp"
 #include "engine/animation.hpp"
 #include "engine/audio.hpp"
 #include "engine/physics.hpp"
@@ -70,15 +70,8 @@ Kind classify(const eng::Component& c) {
     return Kind::Other;
 }
 
-// Main thread only, like the objects themselves. A program has a few dozen component classes.
 Kind kind_of(const eng::Component& c) {
-    static std::vector<std::pair<const std::type_info*, Kind>> known;
-    const std::type_info* t = &typeid(c);
-    for (const auto& [type, kind] : known)
-        if (type == t) return kind;
-    const Kind k = classify(c);
-    known.emplace_back(t, k);
-    return k;
+    return app::kind_of<Kind, classify>(c);
 }
 
 template <class T>

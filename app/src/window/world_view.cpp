@@ -6,7 +6,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -14,6 +13,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "app/component_kinds.hpp"
 #include "engine/animation.hpp"
 #include "engine/physics.hpp"
 #include "engine/rendering.hpp"
@@ -84,16 +84,8 @@ Kind classify(const eng::Component& c) {
     return Kind::Other;
 }
 
-// Main thread only, like the objects. Dynamic casts for every component of every object of every
-// frame would cost more than the drawing.
 Kind kind_of(const eng::Component& c) {
-    static std::vector<std::pair<const std::type_info*, Kind>> known;
-    const std::type_info* t = &typeid(c);
-    for (const auto& [type, kind] : known)
-        if (type == t) return kind;
-    const Kind k = classify(c);
-    known.emplace_back(t, k);
-    return k;
+    return app::kind_of<Kind, classify>(c);
 }
 
 template <class T>
