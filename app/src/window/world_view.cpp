@@ -27,6 +27,8 @@ using eng::GameObject;
 // How far the view reaches: the open world is 500 units across, and a software renderer pays for
 // every triangle it is handed, seen or not.
 constexpr float kFar = 700;
+// Beyond this a coat's marks are a pixel or two: the models go without them.
+constexpr float kMarksReach = 80;
 
 struct Coat {
     std::string_view texture;
@@ -304,7 +306,9 @@ glm::vec3 place(const Body& b, glm::vec3 local) {
     return b.origin + b.axes * local;
 }
 
-void model(Batches& out, const GameObject& o, const Parts& p, Rgb fallback) {
+// `near`: close enough to the eye for its marks to show; further off a model is its coat only,
+// which a software renderer is glad of in a crowd.
+void model(Batches& out, const GameObject& o, const Parts& p, Rgb fallback, bool near) {
     float radius = 0.5f, length = 2.0f;
     if (auto* cap = dynamic_cast<const eng::CapsuleCollider*>(p.collider)) {
         radius = cap->radius();
@@ -340,6 +344,7 @@ void model(Batches& out, const GameObject& o, const Parts& p, Rgb fallback) {
             box(coat, place(b, {x, -0.25f, z}), glm::vec3(0.06f, 0.25f, 0.06f) * s, unit);
     capsule(marks, place(b, tail_root), place(b, {0, -0.05f, -1.25f}), 0.05f * s);
     box(marks, place(b, {0, 0.4f, 1.08f}), glm::vec3(0.06f, 0.05f, 0.03f) * s, unit);  // the nose
+    if (!near) return;
 
     switch (look.pattern) {
         case Pattern::Plain:
@@ -538,7 +543,9 @@ struct Gather {
         const Parts p = parts_of(o);
         if (creature(o, p)) {
             const eng::Vec3 c = o.transform().position();
-            if (eye.sees(c, 3)) model(*moving, o, p, behaviour_color(o));
+            if (eye.sees(c, 3))
+                model(*moving, o, p, behaviour_color(o),
+                      glm::distance(c, eye.position) < kMarksReach);
         } else if (p.collider) {
             if (p.collider->attached_rigidbody()) {
                 const eng::WorldShape w = p.collider->world_shape();
