@@ -6,74 +6,20 @@
 
 #include <cmath>
 #include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <string>
 
-#include "app/app.hpp"
-#include "app/window/png.hpp"
-#include "app/window/window_frontend.hpp"
 #include "engine/physics.hpp"
 #include "engine/render_stats.hpp"
 #include "engine/rendering.hpp"
+#include "window_fixture.hpp"
 
 namespace {
 
-namespace fs = std::filesystem;
-using app::win::RgbImage;
+using namespace cheetah_window_test;
 using Pixel = RgbImage::Pixel;
 
-fs::path fresh_dir(const std::string& name) {
-    const fs::path d =
-        fs::temp_directory_path() / ("cheetah-view-" + name + "-" + std::to_string(::getpid()));
-    fs::remove_all(d);
-    fs::create_directories(d);
-    return d;
-}
-
-template <class F>
-double share(const RgbImage& img, int x0, int y0, int x1, int y1, F test) {
-    int n = 0, hit = 0;
-    for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y)
-        for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x, ++n)
-            hit += test(img.at(x, y)) ? 1 : 0;
-    return n ? double(hit) / n : 0;
-}
-
-bool sky(Pixel p) {
-    return p.b > 150 && p.b > p.r + 40 && p.b > p.g;
-}
-
-constexpr int kW = 800, kH = 480;
-
-// The game in this process, drawn in a window of kW x kH.
-struct Played {
-    explicit Played(const fs::path& dir) {
-        app::Options o;
-        o.headless = true;  // the fixed clock: the frames are the test's, not the wall's
-        app::RunContext ctx{dir, false, 1};
-        engine = app::build_engine(o, ctx, nullptr, "");
-        window = std::make_unique<app::win::WindowFrontend>(
-            app::FrontendChoice{app::FrontendMode::Play, app::Screen::Window, kW, kH});
-        window->open(*engine);
-    }
-    ~Played() { window->close(*engine); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) {
-            ASSERT_TRUE(window->poll_input(*engine));
-            engine->step();
-            window->draw(*engine);
-        }
-    }
-    RgbImage shot(const fs::path& file) {
-        EXPECT_EQ(window->screenshot(*engine, file), "");
-        auto img = app::win::read_png(file);
-        EXPECT_TRUE(img);
-        return img ? *img : RgbImage{};
-    }
-    std::unique_ptr<eng::Engine> engine;
-    std::unique_ptr<app::win::WindowFrontend> window;
-};
+constexpr int kW = 800, kH = 480;  // the fixture's window
 
 // Where a point in front of a camera at the origin looking along +z lands, by the pinhole rule.
 struct Pinhole {
