@@ -1,6 +1,7 @@
 #include "app/terminal/ad_views.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "services/direct_ads.hpp"
 #include "services/mediation.hpp"
@@ -122,14 +123,21 @@ std::vector<AdView> read_ad_views(eng::Engine& engine) {
     return out;
 }
 
+std::optional<Rect> ad_view_rect(const AdView& v, Rect area) {
+    const int w = std::min(area.w, v.medium ? 26 : 36);
+    const int h = std::min(area.h, v.medium ? 7 : 3);
+    if (w < 4 || h < 3) return std::nullopt;
+    const int x = area.x + (v.column == 0 ? 0 : v.column == 1 ? (area.w - w) / 2 : area.w - w);
+    const int y = area.y + (v.row == 0 ? 0 : v.row == 1 ? (area.h - h) / 2 : area.h - h);
+    return Rect{x, y, w, h};
+}
+
 void draw_ad_views(Grid& grid, const std::vector<AdView>& views, Rect area) {
     for (const AdView& v : views) {
-        const int w = std::min(area.w, v.medium ? 26 : 36);
-        const int h = std::min(area.h, v.medium ? 7 : 3);
-        if (w < 4 || h < 3) continue;
-        const int x = area.x + (v.column == 0 ? 0 : v.column == 1 ? (area.w - w) / 2 : area.w - w);
-        const int y = area.y + (v.row == 0 ? 0 : v.row == 1 ? (area.h - h) / 2 : area.h - h);
-        const Rect r{x, y, w, h};
+        const auto place = ad_view_rect(v, area);
+        if (!place) continue;
+        const Rect& r = *place;
+        const int h = r.h;
         grid.frame(r, "Ad", kAdFrame);
         std::string what = v.medium ? "Medium rectangle ad" : "Banner ad";
         if (v.direct) what += " (direct)";

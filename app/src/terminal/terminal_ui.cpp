@@ -754,7 +754,13 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
         widest = std::max(widest, w);
         sizes.push_back({widest + 4, static_cast<int>(b.lines.size()) + 2});
     }
-    const auto rects = layout_boxes(sizes, main, s.world.shown);
+    // The panels keep clear of the ads this screen draws, so a banner hides no title or clock.
+    const std::vector<AdView> ad_views =
+        ads_left_out_ ? std::vector<AdView>{} : read_ad_views(engine);
+    std::vector<Rect> ad_rects;
+    for (const AdView& v : ad_views)
+        if (auto r = ad_view_rect(v, main)) ad_rects.push_back(*r);
+    const auto rects = layout_boxes(sizes, main, s.world.shown, ad_rects);
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Rect& r = rects[i];
         grid_.frame(r, list[i].title, list[i].interactive ? kFrame : kDim);
@@ -787,7 +793,7 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
         draw_immediate(grid_, gui, engine.device().screen_width(), engine.device().screen_height());
 
     if (!ads_left_out_) {
-        draw_ad_views(grid_, read_ad_views(engine), main);
+        draw_ad_views(grid_, ad_views, main);
         if (s.ad) draw_ad(*s.ad, main);
     }
     draw_help(s);

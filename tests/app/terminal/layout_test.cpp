@@ -41,6 +41,34 @@ TEST(BoxLayoutTest, FillsColumnsFromTheChosenEdge) {
         EXPECT_EQ(layout_boxes(c.sizes, area, c.from_right), c.want) << c.what;
 }
 
+TEST(BoxLayoutTest, KeepsClearOfTheAdsWhileThatCostsNoColumn) {
+    const Rect area{0, 1, 80, 21};
+    const Rect banner{22, 1, 36, 3};  // the top-centre banner at 80x24
+    struct Case {
+        const char* what;
+        Sizes sizes;
+        bool from_right;
+        std::vector<Rect> want;
+    };
+    const Case cases[] = {
+        {"a wide panel under the banner moves below it", {{40, 7}}, false, {{0, 4, 40, 7}}},
+        {"a narrow one beside it stays",
+         {{11, 4}, {22, 12}},
+         false,
+         {{0, 1, 11, 4}, {0, 5, 22, 12}}},
+        {"from the right, the HUD moves down and the next one stacks under it",
+         {{31, 10}, {14, 4}},
+         true,
+         {{49, 4, 31, 10}, {66, 14, 14, 4}}},
+        {"moving down would need another column: the banner covers it instead",
+         {{31, 10}, {14, 4}, {19, 7}},
+         true,
+         {{49, 1, 31, 10}, {66, 11, 14, 4}, {61, 15, 19, 7}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(layout_boxes(c.sizes, area, c.from_right, {banner}), c.want) << c.what;
+}
+
 TEST(HotKeyTest, ButtonsTakeLettersOfTheirLabelsAndKeepThemWhileOnScreen) {
     HotKeyBook book;
     int play, exit, skip1, skip2, jump, resume, restart;

@@ -1,6 +1,7 @@
 #pragma once
 // Banners and medium rectangles on show, drawn over the game where their network put them: a
 // player sees the ads the game is built around, and where they cover it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,9 @@ struct AdView {
 
 // The ad views both networks have on screen now.
 std::vector<AdView> read_ad_views(eng::Engine& engine);
+
+// Where a view's box goes in `area`; none when the area is too small to frame it.
+std::optional<Rect> ad_view_rect(const AdView& v, Rect area);
 
 // Each view a framed box at its place in `area`: a banner three rows high, a medium rectangle a
 // larger block.

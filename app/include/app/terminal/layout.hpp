@@ -19,7 +19,10 @@ namespace app::term {
 // screen. A box larger than the area is cut to it. Once the columns run out, the remaining boxes
 // start again from the first column and cover what is there: panels later in the scene draw over
 // earlier ones, as they do on a real screen, so nothing on show is ever left out.
-std::vector<Rect> layout_boxes(const std::vector<glm::ivec2>& sizes, Rect area, bool from_right);
+// Boxes keep clear of the `keep_clear` rects (the ads on show) by moving down below them, as long
+// as that takes no more columns than placing them without; otherwise the ads cover them.
+std::vector<Rect> layout_boxes(const std::vector<glm::ivec2>& sizes, Rect area, bool from_right,
+                               const std::vector<Rect>& keep_clear = {});
 
 // The keys buttons are given, in order: digits first, then letters the game's own controls leave
 // free (WASD, F, N, P and Q are taken, and so are their capitals).
