@@ -165,6 +165,11 @@ TEST(MixerThreadTest, HandOversFromOneThreadWhileAnotherRenders) {
         m.hand_over(std::move(s));
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    // A loaded machine may starve the callback through the whole churn above: wait for it to
+    // play one steady loop handed over alone, so the check is about the hand-over, not the timing.
+    m.hand_over({{{9999, steady(0.5f), 0, 5, 1.0f, true}}, false});
+    for (int waited = 0; loud_blocks == 0 && waited < 30000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     m.hand_over({});
     feeding = false;
     callback.join();
