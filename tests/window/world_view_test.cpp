@@ -62,6 +62,10 @@ TEST(WorldViewTest, ASphereABoxAndACapsuleShowTheirOwnOutlines) {
         solid("Crate", {0, 0, 12}, {0, 1, 0, 1})
             .add_component<eng::BoxCollider>()
             .set_size({3, 3, 3});
+        // A shape whose renderer is switched off is not drawn, as its mesh would not be.
+        eng::GameObject& unseen = solid("Unseen", {0, 3.5f, 12}, {1, 0, 0, 1});
+        unseen.add_component<eng::SphereCollider>();
+        unseen.get_component<eng::Renderer>()->set_enabled(false);
         auto& pill = solid("Pill", {4, 0, 12}, {0, 0, 1, 1}).add_component<eng::CapsuleCollider>();
         pill.set_radius(1);
         pill.set_height(4);
@@ -91,6 +95,7 @@ TEST(WorldViewTest, ASphereABoxAndACapsuleShowTheirOwnOutlines) {
          {glm::vec2{0.85f, 0.85f}, {-0.85f, 0.85f}, {0.85f, -0.85f}, {-0.85f, -0.85f}})
         EXPECT_TRUE(is(crate + d * half, greenish)) << d.x << "," << d.y;
     EXPECT_TRUE(is(crate + glm::vec2(1.15f, 0) * half, sky));
+    EXPECT_TRUE(is(cam.at({0, 3.5f, 12}), sky));
 
     // The capsule, 4 from cap to cap: straight sides along its middle, round caps whose corners
     // show the sky.

@@ -55,6 +55,7 @@ constexpr Coat kCoats[] = {
 struct Parts {
     eng::Collider* collider = nullptr;  // enabled, not a terrain's
     eng::Renderer* renderer = nullptr;  // enabled
+    bool hidden = false;                // it has renderers, all switched off: nothing is drawn
     eng::ParticleSystem* particles = nullptr;
     bool animator = false;  // an enabled animator: something that moves of itself
     bool camera = false;
@@ -105,7 +106,9 @@ Parts parts_of(const GameObject& o) {
                     p.collider = static_cast<eng::Collider*>(c);
                 break;
             case Kind::Renderer:
-                if (!p.renderer && on<eng::Renderer>(c))
+                if (!on<eng::Renderer>(c))
+                    p.hidden = true;
+                else if (!p.renderer)
                     p.renderer = static_cast<eng::Renderer*>(c);
                 break;
             case Kind::Particles:
@@ -126,6 +129,7 @@ Parts parts_of(const GameObject& o) {
                 break;
         }
     }
+    if (p.renderer) p.hidden = false;
     return p;
 }
 
@@ -324,6 +328,7 @@ void model(Batches& out, const GameObject& o, const Parts& p, Rgb fallback, bool
     const float s = k * std::max(std::abs(scale.x), std::abs(scale.y));
 
     const eng::Renderer* r = p.renderer ? p.renderer : o.get_component_in_children<eng::Renderer>();
+    if (r && !r->enabled()) return;  // its body switched off, as a mature engine hides a mesh
     const eng::Material* m = r ? r->shown_material() : nullptr;
     CoatLook look{fallback, kBlack, Pattern::Plain};
     if (m) {
@@ -546,7 +551,7 @@ struct Gather {
             if (eye.sees(c, 3))
                 model(*moving, o, p, behaviour_color(o),
                       glm::distance(c, eye.position) < kMarksReach);
-        } else if (p.collider) {
+        } else if (p.collider && !p.hidden) {
             if (p.collider->attached_rigidbody()) {
                 const eng::WorldShape w = p.collider->world_shape();
                 if (eye.sees((w.aabb.min + w.aabb.max) * 0.5f, bounding_radius(w.aabb)))
