@@ -25,6 +25,12 @@ fi
 
 as_root=()
 if [ "$(id -u)" -ne 0 ]; then
+  # A minimal Debian has no sudo; say what to do rather than fail on a missing command.
+  if ! command -v sudo >/dev/null; then
+    echo "scripts/setup.sh: installing the missing packages needs root and sudo is not" \
+      "installed: run it as root, or have root run: apt-get install ${missing[*]}" >&2
+    exit 1
+  fi
   as_root=(sudo)
 fi
 
