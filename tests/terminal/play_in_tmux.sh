@@ -24,7 +24,9 @@ command -v tmux >/dev/null || { echo "FAIL: tmux is not installed (scripts/setup
 
 work=$(mktemp -d)
 sock="cheetah-terminal-test-$$-$RANDOM"
-tm() { tmux -L "$sock" -f /dev/null "$@"; }
+# The pane's shell is this bash, whatever the user's login shell: a dash pane (Debian's default for
+# a new user) dies of the Ctrl-C meant for the game instead of printing the game's exit status.
+tm() { SHELL=$BASH tmux -L "$sock" -f /dev/null "$@"; }
 cleanup() {
     tm kill-server 2>/dev/null || true
     rm -rf "$work"
