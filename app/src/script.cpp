@@ -1,5 +1,6 @@
 #include "app/script.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <functional>
@@ -262,7 +263,7 @@ class LineParser {
         else if (word(1) == "off")
             c_.flag = false;
         else
-            bad("focus: expected on or off, got '\" + shown(1) + \"'");
+            bad("focus: expected on or off, got '" + shown(1) + "'");
     }
     void clock() {
         arity(1, 1, "clock +SECONDS (or -SECONDS; suffix s, m, h or d)");
@@ -366,65 +367,90 @@ class LineParser {
         c_.path = word(1);
     }
 
+    // What one word after `expect NAME` fills in the command.
+    enum class Slot {
+        Name,    // a key or a scene name, taken as written
+        Path,    // the object the expectation reads
+        Other,   // a second object path
+        Text,    // a text to compare
+        Value,   // a pref value, typed as set-pref types it
+        Number,  // a plain number
+        Min,     // the lower bound of a range
+        Max,     // its upper bound
+    };
+    struct Expectation {
+        const char* name;
+        Op op;
+        const char* usage;
+        std::vector<Slot> slots;
+    };
+    static const std::vector<Expectation>& expectations() {
+        using S = Slot;
+        static const std::vector<Expectation> table = {
+            {"scene", Op::ExpectScene, "expect scene NAME", {S::Name}},
+            {"active", Op::ExpectActive, "expect active PATH", {S::Path}},
+            {"inactive", Op::ExpectInactive, "expect inactive PATH", {S::Path}},
+            {"text", Op::ExpectText, "expect text PATH \"TEXT\"", {S::Path, S::Text}},
+            {"shown", Op::ExpectShown, "expect shown \"TEXT\"", {S::Text}},
+            {"pref", Op::ExpectPref, "expect pref KEY VALUE", {S::Name, S::Value}},
+            {"no-pref", Op::ExpectNoPref, "expect no-pref KEY", {S::Name}},
+            {"log", Op::ExpectLog, "expect log \"TEXT\"", {S::Text}},
+            {"no-log", Op::ExpectNoLog, "expect no-log \"TEXT\"", {S::Text}},
+            {"timescale", Op::ExpectTimescale, "expect timescale VALUE", {S::Number}},
+            {"material", Op::ExpectMaterial, "expect material PATH NAME", {S::Path, S::Text}},
+            {"distance",
+             Op::ExpectDistance,
+             "expect distance PATH PATH MIN MAX",
+             {S::Path, S::Other, S::Min, S::Max}},
+        };
+        return table;
+    }
+
     void parse_expect() {
         if (w_.size() < 2) bad("expect what? (scene, active, inactive, text, shown, pref, ...)");
         const std::string& what = word(1);
-        if (what == "scene") {
-            arity(1, 1, "expect scene NAME", 2);
-            c_.op = Op::ExpectScene;
-            c_.path = word(2);
-        } else if (what == "active" || what == "inactive") {
-            arity(1, 1, what == "active" ? "expect active PATH" : "expect inactive PATH", 2);
-            c_.op = what == "active" ? Op::ExpectActive : Op::ExpectInactive;
-            c_.path = path_at(2);
-        } else if (what == "text") {
-            arity(2, 2, "expect text PATH \"TEXT\"", 2);
-            c_.op = Op::ExpectText;
-            c_.path = path_at(2);
-            c_.text = word(3);
-        } else if (what == "shown") {
-            arity(1, 1, "expect shown \"TEXT\"", 2);
-            c_.op = Op::ExpectShown;
-            c_.text = word(2);
-        } else if (what == "pref") {
-            arity(2, 2, "expect pref KEY VALUE", 2);
-            c_.op = Op::ExpectPref;
-            c_.path = word(2);
-            c_.value = pref_value(w_[3], "expect pref");
-        } else if (what == "no-pref") {
-            arity(1, 1, "expect no-pref KEY", 2);
-            c_.op = Op::ExpectNoPref;
-            c_.path = word(2);
-        } else if (what == "log") {
-            arity(1, 1, "expect log \"TEXT\"", 2);
-            c_.op = Op::ExpectLog;
-            c_.text = word(2);
-        } else if (what == "no-log") {
-            arity(1, 1, "expect no-log \"TEXT\"", 2);
-            c_.op = Op::ExpectNoLog;
-            c_.text = word(2);
-        } else if (what == "timescale") {
-            arity(1, 1, "expect timescale VALUE", 2);
-            c_.op = Op::ExpectTimescale;
-            c_.seconds = number_at(2, "expect timescale");
-        } else if (what == "material") {
-            arity(2, 2, "expect material PATH NAME", 2);
-            c_.op = Op::ExpectMaterial;
-            c_.path = path_at(2);
-            c_.text = word(3);
-        } else if (what == "distance") {
-            arity(4, 4, "expect distance PATH PATH MIN MAX", 2);
-            c_.op = Op::ExpectDistance;
-            c_.path = path_at(2);
-            c_.text = path_at(3);
-            c_.x = static_cast<float>(number_at(4, "expect distance MIN"));
-            c_.z = static_cast<float>(number_at(5, "expect distance MAX"));
-            if (!(c_.x <= c_.z)) bad("expect distance: MIN must not exceed MAX");
-        } else {
-            bad("unknown expectation '" + eng::excerpt(what) +
-                "' (scene, active, inactive, text, shown, pref, no-pref, log, no-log, "
-                "timescale, material, distance)");
+        const auto& table = expectations();
+        auto e = std::find_if(table.begin(), table.end(),
+                              [&](const Expectation& x) { return what == x.name; });
+        if (e == table.end()) {
+            std::string names;
+            for (const auto& x : table) names += (names.empty() ? "" : ", ") + std::string(x.name);
+            bad("unknown expectation '" + eng::excerpt(what) + "' (" + names + ")");
         }
+        arity(e->slots.size(), e->slots.size(), e->usage, 2);
+        c_.op = e->op;
+        const std::string verb = std::string("expect ") + e->name;
+        for (std::size_t k = 0; k < e->slots.size(); ++k) {
+            const std::size_t i = k + 2;
+            switch (e->slots[k]) {
+                case Slot::Name:
+                    c_.path = word(i);
+                    break;
+                case Slot::Path:
+                    c_.path = path_at(i);
+                    break;
+                case Slot::Other:
+                    c_.text = path_at(i);
+                    break;
+                case Slot::Text:
+                    c_.text = word(i);
+                    break;
+                case Slot::Value:
+                    c_.value = pref_value(w_[i], verb.c_str());
+                    break;
+                case Slot::Number:
+                    c_.seconds = number_at(i, verb.c_str());
+                    break;
+                case Slot::Min:
+                    c_.x = static_cast<float>(number_at(i, (verb + " MIN").c_str()));
+                    break;
+                case Slot::Max:
+                    c_.z = static_cast<float>(number_at(i, (verb + " MAX").c_str()));
+                    break;
+            }
+        }
+        if (e->op == Op::ExpectDistance && !(c_.x <= c_.z))
+            bad("expect distance: MIN must not exceed MAX");
     }
 
     std::vector<Word> w_;

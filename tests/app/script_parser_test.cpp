@@ -163,7 +163,7 @@ TEST(ScriptParserTest, BadLinesNameTheFileAndLine) {
         {"move 0 1 sprint", "move: the speed is walk"},
         {"goto A 0", "goto: the time-out must be above 0"},
         {"network wifi", "network: expected none, carrier or local"},
-        {"focus maybe", "focus: expected on or off"},
+        {"focus maybe", "focus: expected on or off, got 'maybe'"},
         {"clock +1.5", "clock: expected whole seconds"},
         {"clock soon", "clock: expected whole seconds"},
         {"set-pref Coins", "expected: set-pref KEY VALUE"},
