@@ -165,40 +165,31 @@ bool overlap(const WorldShape& a, const WorldShape& b) {
     if (!a.aabb.overlaps(b.aabb)) return false;
     if (a.kind == ShapeKind::Terrain) return terrain_overlap(a, b);
     if (b.kind == ShapeKind::Terrain) return terrain_overlap(b, a);
-    switch (a.kind) {
+    // Each pair test answers the same either way round, so a mixed pair is put in one order
+    // (sphere, capsule, box) and each test is written once. Two shapes of one kind keep theirs.
+    auto rank = [](ShapeKind k) {
+        return k == ShapeKind::Sphere ? 0 : k == ShapeKind::Capsule ? 1 : 2;
+    };
+    const bool swap = rank(b.kind) < rank(a.kind);
+    const WorldShape& p = swap ? b : a;
+    const WorldShape& q = swap ? a : b;
+    switch (p.kind) {
         case ShapeKind::Sphere:
-            switch (b.kind) {
+            switch (q.kind) {
                 case ShapeKind::Sphere:
-                    return overlap(a.sphere, b.sphere);
+                    return overlap(p.sphere, q.sphere);
                 case ShapeKind::Capsule:
-                    return overlap(a.sphere, b.capsule);
+                    return overlap(p.sphere, q.capsule);
                 case ShapeKind::Box:
-                    return overlap(a.sphere, b.box);
+                    return overlap(p.sphere, q.box);
                 default:
                     return false;
             }
         case ShapeKind::Capsule:
-            switch (b.kind) {
-                case ShapeKind::Sphere:
-                    return overlap(b.sphere, a.capsule);
-                case ShapeKind::Capsule:
-                    return overlap(a.capsule, b.capsule);
-                case ShapeKind::Box:
-                    return overlap(a.capsule, b.box);
-                default:
-                    return false;
-            }
+            if (q.kind == ShapeKind::Capsule) return overlap(p.capsule, q.capsule);
+            return q.kind == ShapeKind::Box && overlap(p.capsule, q.box);
         case ShapeKind::Box:
-            switch (b.kind) {
-                case ShapeKind::Sphere:
-                    return overlap(b.sphere, a.box);
-                case ShapeKind::Capsule:
-                    return overlap(b.capsule, a.box);
-                case ShapeKind::Box:
-                    return overlap(a.box, b.box);
-                default:
-                    return false;
-            }
+            return q.kind == ShapeKind::Box && overlap(p.box, q.box);
         default:
             return false;
     }

@@ -156,6 +156,29 @@ TEST(PhysicsTriggers, TriggerTouchingTerrainAndSteadyPairsStaySilent) {
     }
 }
 
+// A mixed pair answers the same whichever shape comes first, just short of touching and just past.
+TEST(PhysicsShapes, MixedPairsOverlapTheSameEitherWayRound) {
+    struct Kind {
+        const char* name;
+        ShapeDesc shape;
+        float reach;  // along x from its centre
+    };
+    const Kind kinds[] = {
+        {"sphere", ShapeDesc::sphere(1.0f), 1.0f},
+        {"box", ShapeDesc::box(glm::vec3(2.0f)), 1.0f},
+        {"capsule", ShapeDesc::capsule(0.5f, 3.0f, 1), 0.5f},
+    };
+    for (const Kind& a : kinds)
+        for (const Kind& b : kinds)
+            for (float gap : {-0.1f, 0.1f}) {
+                const WorldShape wa = place(a.shape, at({0, 0, 0}));
+                const WorldShape wb = place(b.shape, at({a.reach + b.reach + gap, 0, 0}));
+                const bool want = gap < 0;
+                EXPECT_EQ(overlap(wa, wb), want) << a.name << "-" << b.name << " gap " << gap;
+                EXPECT_EQ(overlap(wb, wa), want) << b.name << "-" << a.name << " gap " << gap;
+            }
+}
+
 // The broadphase must find exactly the pairs a test of every collider against every other finds,
 // whatever the sizes (including colliders far larger than a grid cell) and wherever they stand.
 TEST(PhysicsTriggers, BroadphaseFindsTheSamePairsAsTestingAll) {
