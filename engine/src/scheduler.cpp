@@ -27,6 +27,18 @@ void prune_heap(std::vector<TimedEntry>& heap, std::size_t live, Stale stale) {
     std::make_heap(heap.begin(), heap.end(), std::greater<>{});
 }
 
+// A free slot of `slots` (a cleared record keeps its place and is reused before the list grows).
+template <class T>
+std::uint32_t take_slot(std::vector<std::uint32_t>& free, std::vector<T>& slots) {
+    if (free.empty()) {
+        slots.emplace_back();
+        return static_cast<std::uint32_t>(slots.size() - 1);
+    }
+    const std::uint32_t index = free.back();
+    free.pop_back();
+    return index;
+}
+
 std::string what_of(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -78,14 +90,7 @@ bool RoutineScheduler::valid(std::uint32_t index, std::uint32_t generation) cons
 RoutineHandle RoutineScheduler::create(Behaviour& owner, std::string name, Routine routine) {
     auto handle = routine.release();
     if (!handle) return {};
-    std::uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(records_.size());
-        records_.emplace_back();
-    }
+    const std::uint32_t index = take_slot(free_, records_);
     Record& r = records_[index];
     r.handle = handle;
     r.owner = Ref<Behaviour>(owner);
@@ -293,14 +298,7 @@ void park_current(WaitKind kind, double seconds, std::function<bool()> predicate
 // ---------------------------------------------------------------- delayed calls
 
 void InvokeScheduler::schedule(Behaviour& owner, std::string name, double delay, double period) {
-    std::uint32_t index;
-    if (!free_.empty()) {
-        index = free_.back();
-        free_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(calls_.size());
-        calls_.emplace_back();
-    }
+    const std::uint32_t index = take_slot(free_, calls_);
     Call& c = calls_[index];
     c.owner = Ref<Behaviour>(owner);
     c.owner_key = &owner;
