@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "engine/log.hpp"
+#include "engine/nav_mesh_data.hpp"
 #include "engine/navigation.hpp"
 #include "scenes/scenes.hpp"
 
@@ -35,14 +36,24 @@ std::filesystem::path bench_dir() {
 
 // A fresh engine each time, as a new run of the game: the scene load and its first frame, timed
 // from the load to the end of that frame. Cold: the first entry of the process, which builds the
-// level's navigation mesh; cached: an entry after the level was played once.
-void story_startup(benchmark::State& state, bool cold) {
+// level's navigation mesh from nothing; after another: a level entered after another level was
+// played in the same process (the journey's way), whose mesh is built anew but finds its tiles
+// kept from the other level's; cached: an entry after the level was played once.
+enum class Entry { Cold, AfterAnother, Cached };
+void story_startup(benchmark::State& state, Entry entry) {
     const auto dir = bench_dir();
     const int level = static_cast<int>(state.range(0));
+    if (entry == Entry::AfterAnother) {
+        auto e = game_engine(dir);
+        e->prefs().set_int("nowlevel", level == 0 ? 1 : 0);
+        e->load_scene_now(scenes::kStoryScene);
+        e->step();
+    }
     for (auto _ : state) {
         auto e = game_engine(dir);
         e->prefs().set_int("nowlevel", level);
-        if (cold) eng::Navigation::clear_mesh_cache();
+        if (entry != Entry::Cached) eng::Navigation::clear_mesh_cache();
+        if (entry == Entry::Cold) eng::NavMeshData::forget_kept_tiles();
         auto t0 = std::chrono::steady_clock::now();
         e->load_scene_now(scenes::kStoryScene);
         e->step();
@@ -52,12 +63,16 @@ void story_startup(benchmark::State& state, bool cold) {
     std::filesystem::remove_all(dir);
 }
 void BM_StoryStartupCold(benchmark::State& state) {
-    story_startup(state, true);
+    story_startup(state, Entry::Cold);
+}
+void BM_StoryStartupAfterAnother(benchmark::State& state) {
+    story_startup(state, Entry::AfterAnother);
 }
 void BM_StoryStartupCached(benchmark::State& state) {
-    story_startup(state, false);
+    story_startup(state, Entry::Cached);
 }
 BENCHMARK(BM_StoryStartupCold)->Arg(0)->Arg(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoryStartupAfterAnother)->Arg(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StoryStartupCached)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -167,6 +167,9 @@ void BM_NavMeshBuildPlainLevel(benchmark::State& state) {
     s.threads = 1;
     int tiles = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        eng::NavMeshData::forget_kept_tiles();  // a first build each time
+        state.ResumeTiming();
         auto m = eng::NavMeshData::build(in, s);
         tiles = m ? m->tile_count() : -1;
     }

@@ -122,14 +122,54 @@ class TileHasher {
     std::uint64_t a_ = 14695981039346656037ull, b_ = 0x2545F4914F6CDD1Dull;
 };
 
-// The tiles one mesh build has made so far, in their own frame, shared by its workers.
+// The tiles one mesh build has made so far, in their own frame, shared by its workers. Every key
+// starts from `context`, what else a tile's data depends on (the settings and the mesh's height
+// range), so tiles from other builds can be offered too.
 struct TileShare {
     struct Built {
         std::vector<unsigned char> data;  // empty: nothing walkable
     };
     std::mutex mutex;
     std::unordered_map<TileKey, Built, TileKeyHash> built;
+    std::uint64_t context = 0;
+
+    TileHasher hasher() const {
+        TileHasher h;
+        h.word(static_cast<std::uint32_t>(context));
+        h.word(static_cast<std::uint32_t>(context >> 32));
+        return h;
+    }
 };
+
+// The tiles of the last builds, kept for the process while they fit in kKeptTileBytes: the ten
+// story levels share one plain placed at ten places, so a later level's build finds its tiles
+// here and only places them, and the mesh comes out byte for byte as a first build makes it. A
+// build whose tiles do not fit (the open world's hills) leaves what is kept alone.
+constexpr std::size_t kKeptTileBytes = 1u << 20;
+struct KeptTiles {
+    std::mutex mutex;
+    std::unordered_map<TileKey, TileShare::Built, TileKeyHash> built;
+};
+KeptTiles& kept_tiles() {
+    static KeptTiles kept;
+    return kept;
+}
+
+std::uint64_t tile_context(const NavBuildSettings& s, const Layout& layout) {
+    NavBuildSettings own = s;
+    own.threads = 1;  // how many built it changes nothing in a tile
+    std::uint64_t h = 14695981039346656037ull;
+    auto add = [&h](const void* p, std::size_t n) {
+        auto* c = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) h = (h ^ c[i]) * 1099511628211ull;
+    };
+    add(&own, sizeof own);
+    add(&layout.tile_size, sizeof layout.tile_size);
+    add(&layout.tile_world, sizeof layout.tile_world);
+    add(&layout.bmin.y, sizeof layout.bmin.y);
+    add(&layout.bmax.y, sizeof layout.bmax.y);
+    return h;
+}
 
 // Moves a tile built at the origin to its place in the mesh: the tile's corner at `corner`, its
 // grid position (tx, tz).
@@ -261,7 +301,7 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
                 for (int j = j0; j <= j1 && level; ++j)
                     for (int i = i0; i <= i1 && level; ++i) level = hf.sample(i, j) == h;
                 if (level) {
-                    TileHasher hasher;
+                    TileHasher hasher = share.hasher();
                     hasher.word(0x4c4556u);  // apart from every voxel key
                     const float y = o.y + h;
                     hasher.floats(&y, 1);
@@ -353,7 +393,7 @@ TileResult build_tile(const NavBuildInput& in, const NavBuildSettings& s, const 
     }
 
     // The tile's key: its voxels and its obstacles in its own frame.
-    TileHasher hasher;
+    TileHasher hasher = share.hasher();
     for (int z = 0; z < solid->height; ++z)
         for (int x = 0; x < solid->width; ++x) {
             for (const rcSpan* sp = solid->spans[x + z * solid->width]; sp; sp = sp->next)
@@ -548,6 +588,12 @@ int available_cores() {
     return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
+void NavMeshData::forget_kept_tiles() {
+    KeptTiles& kept = kept_tiles();
+    std::lock_guard lock(kept.mutex);
+    kept.built.clear();
+}
+
 int NavMeshData::build_workers(int threads, int tiles) {
     int workers = threads;
     if (workers <= 0) {
@@ -632,6 +678,12 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
     const int workers = build_workers(s.threads, tiles);
     std::atomic<int> next{0};
     TileShare share;
+    share.context = tile_context(s, layout);
+    {
+        KeptTiles& kept = kept_tiles();
+        std::lock_guard lock(kept.mutex);
+        share.built = kept.built;
+    }
     auto work = [&] {
         for (int k = next.fetch_add(1); k < tiles; k = next.fetch_add(1))
             results[static_cast<size_t>(k)] =
@@ -653,6 +705,15 @@ std::unique_ptr<NavMeshData> NavMeshData::build(const NavBuildInput& input,
             std::string why = r.error;
             free_results();
             return fail(why);
+        }
+    }
+    {
+        std::size_t bytes = 0;
+        for (const auto& [key, tile] : share.built) bytes += tile.data.size() + sizeof key;
+        if (bytes <= kKeptTileBytes) {
+            KeptTiles& kept = kept_tiles();
+            std::lock_guard lock(kept.mutex);
+            kept.built = std::move(share.built);
         }
     }
 

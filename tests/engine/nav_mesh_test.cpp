@@ -1,5 +1,6 @@
 #include "engine/nav_mesh_data.hpp"
 
+#include <DetourNavMesh.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -157,7 +158,10 @@ TEST(NavMeshBuildThreadTest, ParallelBuildMatchesSerialBuild) {
         serial.threads = 1;
         parallel.threads = 4;
         serial.tile_size = parallel.tile_size = 32;
+        // Each build from nothing, so the parallel one cannot take the serial one's tiles.
+        NavMeshData::forget_kept_tiles();
         auto a = NavMeshData::build(in, serial);
+        NavMeshData::forget_kept_tiles();
         auto b = NavMeshData::build(in, parallel);
         ASSERT_NE(a, nullptr);
         ASSERT_NE(b, nullptr);
@@ -206,6 +210,58 @@ TEST(NavMeshBuild, AlikeTilesAreWalkableWhereTheyStandAndJoinUp) {
     for (float h : {2.0f, 7.0f}) {
         ASSERT_TRUE(both->sample_position({h * 100.0f + 80, h + 0.5f, 80}, 1.0f, out)) << h;
         EXPECT_FALSE(both->sample_position({h * 100.0f + 80, h + 2.5f, 80}, 1.5f, out)) << h;
+    }
+}
+
+// Every tile's bytes, in the mesh's tile order.
+std::vector<std::vector<unsigned char>> tile_bytes(const NavMeshData& mesh) {
+    std::vector<std::vector<unsigned char>> out;
+    const dtNavMesh& m = *mesh.detour_mesh();
+    for (int i = 0; i < m.getMaxTiles(); ++i)
+        if (const dtMeshTile* t = m.getTile(i); t && t->header)
+            out.emplace_back(t->data, t->data + t->dataSize);
+    return out;
+}
+
+// A build that finds tiles kept from earlier builds gives the mesh a first build gives, byte for
+// byte, and never takes a kept tile its settings or height range would have made otherwise.
+TEST(NavMeshBuild, TilesKeptFromEarlierBuildsGiveTheMeshAFirstBuildGives) {
+    auto plain = [](glm::vec3 origin, float height) {
+        NavBuildInput in;
+        in.terrains.push_back({std::make_shared<HeightField>(HeightField::from_function(
+                                   41, 61, 4.0f, [height](float, float) { return height; })),
+                               origin});
+        return in;
+    };
+    NavBuildSettings usual, wider, finer;
+    wider.agent_radius = 1.5f;
+    finer.cell_height = 0.1f;
+    NavBuildInput blocked = plain_with_block();
+    for (Box& b : blocked.obstacles) b.center.x += 400.0f;
+    for (auto& t : blocked.terrains) t.origin.x += 400.0f;
+    const struct {
+        const char* what;
+        NavBuildInput in;
+        NavBuildSettings settings;
+    } cases[] = {
+        {"the same plain elsewhere", plain({880, 0, -40}, 0.0f), usual},
+        {"the same plain raised", plain({0, 3, 0}, 0.0f), usual},
+        {"a plain at another height", plain({0, 0, 0}, 2.5f), usual},
+        {"a wider agent", plain({0, 0, 0}, 0.0f), wider},
+        {"finer voxels", plain({0, 0, 0}, 0.0f), finer},
+        {"a plain with a block", blocked, usual},
+    };
+    const NavBuildInput first = plain({-120, 0, -40}, 0.0f);
+    for (const auto& c : cases) {
+        NavMeshData::forget_kept_tiles();
+        ASSERT_NE(NavMeshData::build(first, usual), nullptr);
+        auto warm = NavMeshData::build(c.in, c.settings);
+        NavMeshData::forget_kept_tiles();
+        auto cold = NavMeshData::build(c.in, c.settings);
+        ASSERT_NE(warm, nullptr) << c.what;
+        ASSERT_NE(cold, nullptr) << c.what;
+        EXPECT_EQ(warm->tile_count(), cold->tile_count()) << c.what;
+        EXPECT_TRUE(tile_bytes(*warm) == tile_bytes(*cold)) << c.what;
     }
 }
 

@@ -70,6 +70,10 @@ class NavMeshData {
                                               const NavBuildSettings& settings,
                                               std::string* error = nullptr);
 
+    // Builds keep the tiles they made for later builds while those fit in a small budget (the
+    // story levels' plains); this drops them, so the next build starts cold.
+    static void forget_kept_tiles();
+
     // How many threads build a mesh of `tiles` tiles with the `threads` setting.
     static int build_workers(int threads, int tiles);
 
