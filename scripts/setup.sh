@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libglm-dev librecast-dev libncurses-dev
   tmux
   pkg-config libsdl2-dev libsdl2-ttf-dev fonts-dejavu-core libgl-dev libgl1-mesa-dri
-  xvfb xauth libespeak-ng-dev
+  xvfb xauth libespeak-ng-dev zlib1g-dev
 )
 
 missing=()

@@ -5,14 +5,15 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <new>
 #include <system_error>
+
+#include <zlib.h>
 
 namespace app::win {
 namespace {
 
 constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-// A stored deflate block holds at most 65535 bytes.
-constexpr std::size_t kBlock = 65535;
 // A picture larger than this is no screenshot of ours: refused before anything is allocated.
 constexpr std::uint64_t kMaxPixels = 16384ull * 16384ull;
 
@@ -71,25 +72,13 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image) {
         const auto* p = image.rgb.data() + static_cast<std::size_t>(y) * row;
         raw.insert(raw.end(), p, p + row);
     }
-    std::vector<std::uint8_t> z = {0x78, 0x01};
-    std::uint32_t a = 1, b = 0;  // Adler-32
-    for (std::uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
-    }
-    for (std::size_t at = 0; at < raw.size() || at == 0; at += kBlock) {
-        const std::size_t n = std::min(kBlock, raw.size() - at);
-        const bool last = at + n >= raw.size();
-        z.push_back(last ? 1 : 0);
-        z.push_back(static_cast<std::uint8_t>(n));
-        z.push_back(static_cast<std::uint8_t>(n >> 8));
-        z.push_back(static_cast<std::uint8_t>(~n));
-        z.push_back(static_cast<std::uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<std::ptrdiff_t>(at),
-                 raw.begin() + static_cast<std::ptrdiff_t>(at + n));
-        if (raw.empty()) break;
-    }
-    put32(z, b << 16 | a);
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<std::uint8_t> z(size);
+    // The default level: a screen of flat panels shrinks a hundredfold, in a few milliseconds.
+    if (compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()),
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
+        throw std::bad_alloc();  // the only way it fails with a buffer of compressBound's size
+    z.resize(size);
     chunk(out, "IDAT", z);
     chunk(out, "IEND", {});
     return out;
@@ -144,21 +133,12 @@ std::optional<RgbImage> decode_png(const std::vector<std::uint8_t>& bytes) {
     }
     if (!header || z.size() < 2) return std::nullopt;
     const std::size_t row = static_cast<std::size_t>(img.width) * 3;
-    std::vector<std::uint8_t> raw;
-    for (std::size_t p = 2;;) {
-        if (p + 5 > z.size()) return std::nullopt;
-        const bool last = z[p] & 1;
-        if ((z[p] >> 1) != 0) return std::nullopt;  // only stored blocks
-        const std::size_t n = z[p + 1] | std::size_t(z[p + 2]) << 8;
-        if ((n ^ 0xffff) != (z[p + 3] | std::size_t(z[p + 4]) << 8)) return std::nullopt;
-        p += 5;
-        if (n > z.size() - p) return std::nullopt;
-        raw.insert(raw.end(), z.begin() + static_cast<std::ptrdiff_t>(p),
-                   z.begin() + static_cast<std::ptrdiff_t>(p + n));
-        p += n;
-        if (last) break;
-    }
-    if (raw.size() != (row + 1) * static_cast<std::size_t>(img.height)) return std::nullopt;
+    // Exactly the rows the header promises, each with its filter byte: more or less is damage.
+    std::vector<std::uint8_t> raw((row + 1) * static_cast<std::size_t>(img.height));
+    uLongf size = static_cast<uLongf>(raw.size());
+    if (uncompress(raw.data(), &size, z.data(), static_cast<uLong>(z.size())) != Z_OK ||
+        size != raw.size())
+        return std::nullopt;
     img.rgb.reserve(row * static_cast<std::size_t>(img.height));
     for (int y = 0; y < img.height; ++y) {
         const auto* r = raw.data() + static_cast<std::size_t>(y) * (row + 1);

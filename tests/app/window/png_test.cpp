@@ -1,5 +1,5 @@
-// Screenshots as PNG: what the writer makes reads back pixel for pixel (across the 64 KiB blocks
-// of stored deflate), and a damaged or foreign file is refused rather than misread.
+// Screenshots as PNG: what the writer makes reads back pixel for pixel (a picture as small as a
+// pixel and one of 180,000 bytes), and a damaged or foreign file is refused rather than misread.
 #include <gtest/gtest.h>
 
 #include "app/window/png.hpp"
@@ -14,7 +14,7 @@ RgbImage pattern(int w, int h) {
 }
 
 TEST(PngTest, WhatIsWrittenReadsBackAcrossBlocks) {
-    for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {300, 200}}) {  // 300x200: three stored blocks
+    for (auto [w, h] : {std::pair{1, 1}, {3, 2}, {300, 200}}) {
         const RgbImage img = pattern(w, h);
         const auto bytes = encode_png(img);
         const auto back = decode_png(bytes);

@@ -1,7 +1,7 @@
 #pragma once
-// PNG files of 8-bit RGB pictures, in the standard library alone: a screenshot needs no
-// compression worth a dependency, so the image data goes in stored (uncompressed) deflate blocks,
-// which every PNG reader takes. The reader takes back only what the writer writes, for the tests.
+// PNG files of 8-bit RGB pictures, the image data deflated by zlib (a 1280x720 screenshot of flat
+// panels and shaded ground is a few hundred kilobytes rather than 2.7 MB, which matters for the
+// pictures the README shows). The reader takes back only what the writer writes, for the tests.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image);
 // Written under a temporary name beside `file` and renamed over it, so a reader never sees half a
 // picture. Returns why it failed, or an empty text.
 std::string write_png(const std::filesystem::path& file, const RgbImage& image);
-// A PNG as encode_png writes it (8-bit RGB, stored blocks, no interlace); none for anything else.
+// A PNG as encode_png writes it (8-bit RGB, unfiltered rows, no interlace); none for anything else.
 std::optional<RgbImage> decode_png(const std::vector<std::uint8_t>& bytes);
 std::optional<RgbImage> read_png(const std::filesystem::path& file);
 
