@@ -48,6 +48,16 @@ done
 median=$(printf '%s\n' "${times[@]}" | sort -g | sed -n 11p)
 echo "start-up: $median ms from the process start to the end of the first frame and exit (median of 21)"
 
+# What a headless run maps: the loader's own record of the libraries it loads. The window front
+# end is a module loaded only for a window, so none of SDL, OpenGL or espeak may be among them.
+data=$(mktemp -d -p "$work")
+LD_DEBUG=libs "$exe" --headless --data-dir "$data" --script "$work/one.script" >/dev/null 2>"$work/libs"
+echo "libraries: $(grep -c 'calling init:' "$work/libs") loaded by a headless run"
+if grep -iE 'file=[^ ]*(sdl|libgl|libegl|espeak|cheetah_window)' "$work/libs" >&2; then
+  echo "speed: a headless run loaded the window front end's libraries" >&2
+  exit 1
+fi
+
 # The play of every script in a folder against the wall time it took, start-up included, and
 # with the start-up measured above taken out.
 speed() {
