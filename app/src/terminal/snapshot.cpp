@@ -192,11 +192,13 @@ const texttyper* typed_into(const GameObject& o, const eng::Text& t) {
     return typer && typer->missionbottom == &t && !typer->Txt.empty() ? typer : nullptr;
 }
 
-// What a control carries on it: the texts and image captions of its active children.
+// What a control carries on it: the texts and image captions of its active children. A control
+// inside it (the intro's "Skip with an ad" in its Skip) is a line of its own, so it is left out.
 void collect_marks(const GameObject& o, std::vector<std::string>& marks) {
     for (auto* c : o.children()) {
         if (!shows(*c)) continue;
         const Parts p = parts_of(*c);
+        if (p.button || p.trigger) continue;
         if (p.text && !p.text->text.empty())
             marks.push_back(p.text->text);
         else if (p.image) {
@@ -204,6 +206,20 @@ void collect_marks(const GameObject& o, std::vector<std::string>& marks) {
             if (!cap.empty()) marks.push_back(cap);
         }
         collect_marks(*c, marks);
+    }
+}
+
+void read_ui(const GameObject& o, Panel& panel);
+
+// The controls inside a control, each read as its own line after it.
+void read_nested_controls(const GameObject& o, Panel& panel) {
+    for (auto* c : o.children()) {
+        if (!shows(*c)) continue;
+        const Parts p = parts_of(*c);
+        if (p.button || p.trigger)
+            read_ui(*c, panel);
+        else
+            read_nested_controls(*c, panel);
     }
 }
 
@@ -219,6 +235,7 @@ void read_ui(const GameObject& o, Panel& panel) {
         if (p.image) it.dim = dark(p.image->color);
         collect_marks(o, it.marks);
         panel.items.push_back(std::move(it));
+        read_nested_controls(o, panel);
         return;
     }
     if (p.trigger) {
@@ -232,6 +249,7 @@ void read_ui(const GameObject& o, Panel& panel) {
         it.attack = lower.find("attack") != std::string::npos;
         collect_marks(o, it.marks);
         panel.items.push_back(std::move(it));
+        read_nested_controls(o, panel);
         return;
     }
     if (p.slider) {

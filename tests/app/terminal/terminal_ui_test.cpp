@@ -155,6 +155,31 @@ TEST_F(TerminalUiTest, PanelsAreFramedBoxesWithTheirTextsButtonsAndMeters) {
     EXPECT_NE(screen(ui, 132, 50).find("[o] OK"), std::string::npos);
 }
 
+// A button inside a button (the intro's "Skip with an ad" inside its Skip) is a line of its own
+// that its key clicks, not a caption of the outer one.
+TEST_F(TerminalUiTest, AButtonInsideAButtonIsItsOwnLineAndKey) {
+    load([this](eng::Scene& s) {
+        auto& c = s.create("Manager").add_component<Counter>();
+        counter = &c;
+        eng::GameObject& canvas = s.create("Canvas");
+        eng::GameObject& intro = s.create("Intro", &canvas);
+        eng::Button& skip = button(s, "SkipButton", intro, "Skip");
+        skip.add_listener(c, [&c] { ++c.ok; });
+        eng::GameObject& holder = s.create("Holder", &skip.game_object());
+        button(s, "AdSkipButton", holder, "Skip with an ad").add_listener(c, [&c] { ++c.other; });
+    });
+    frames(1);
+    TerminalUi ui;
+    const std::string s = screen(ui);
+    const auto at = s.find("] Skip with an ad");
+    ASSERT_NE(at, std::string::npos) << s;
+    EXPECT_EQ(s.find("Skip Skip with an ad"), std::string::npos) << s;
+    ui.key(engine, static_cast<unsigned char>(s[at - 1]), now);
+    frames(1);
+    EXPECT_EQ(counter->other, 1);
+    EXPECT_EQ(counter->ok, 0);
+}
+
 TEST_F(TerminalUiTest, HotKeysTabAndEnterClickWhatTheScreenShowed) {
     load_menu();
     TerminalUi ui;
