@@ -99,16 +99,22 @@ TEST(WindowPointerTest, TheConsentButtonIsWhereTheLayoutRulesPutItAndAClickThere
     EXPECT_TRUE(p.engine->find_path("Canvas/Splash")->active_in_hierarchy());
 }
 
-TEST(WindowPointerTest, TheMenuBannerIsAStripAtTheTopCentreOfTheGamesScreen) {
-    const fs::path dir = fresh_dir("banner");
-    const nlohmann::json settings = {
-        {"remote_config", {{"values", {{"adInitialization", true}, {"bannerad", true}}}}}};
-    Played p(dir, &settings);
+// Banner 1 switched on by the remote configuration, the ads started by the start scene, then
+// `scene` played long enough for the banner to load and show.
+const nlohmann::json kBannerOn = {
+    {"remote_config", {{"values", {{"adInitialization", true}, {"bannerad", true}}}}}};
+void with_banner(Played& p, const char* scene) {
     p.engine->prefs().set_int("ConsentAd", 1);
     app::start_game(*p.engine);
     p.frames(1);
-    p.engine->load_scene("mainmenu_cheetah");
+    p.engine->load_scene(scene);
     p.frames(150);
+}
+
+TEST(WindowPointerTest, TheMenuBannerIsAStripAtTheTopCentreOfTheGamesScreen) {
+    const fs::path dir = fresh_dir("banner");
+    Played p(dir, &kBannerOn);
+    with_banner(p, "mainmenu_cheetah");
     const CellSize cell = cell_for(kW, kH);
     // Banner 1 at the top centre of the game's screen (below the status row), 300 x 50: the width
     // the ads manager sets, a point a pixel.
@@ -117,6 +123,25 @@ TEST(WindowPointerTest, TheMenuBannerIsAStripAtTheTopCentreOfTheGamesScreen) {
     EXPECT_GT(share(img, x0 + 4, y0 + 4, x0 + 296, y0 + 46, amber), 0.6);
     EXPECT_LT(share(img, x0 + 4, y0 + 56, x0 + 296, y0 + 90, amber), 0.01);
     EXPECT_LT(share(img, 0, kH - 80, kW, kH, amber), 0.01) << "nothing at the bottom edge";
+}
+
+TEST(WindowPointerTest, TheOpenWorldsPanelsKeepClearOfTheBanner) {
+    const fs::path dir = fresh_dir("clear");
+    Played p(dir, &kBannerOn);
+    with_banner(p, "Gameplay_cheetahopenworld");
+    const auto& views = p.window->ads_shown().views;
+    ASSERT_EQ(views.size(), 1u);
+    const app::win::PixelRect banner = views[0].rect;
+    // The Hunt panel, laid out from the right edge, would stand under the top centre banner: it
+    // moves below it, and no box of the screen is drawn under it.
+    const int cw = p.window->cell_width(), ch = p.window->cell_height();
+    ASSERT_FALSE(p.window->ui().boxes_shown().empty());
+    for (const auto& r : p.window->ui().boxes_shown()) {
+        const app::win::PixelRect px{r.x * cw, r.y * ch, r.w * cw, r.h * ch};
+        EXPECT_TRUE(px.right() <= banner.x || banner.right() <= px.x || px.bottom() <= banner.y ||
+                    banner.bottom() <= px.y)
+            << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
 }
 
 struct AdCase {

@@ -757,7 +757,7 @@ const Grid& TerminalUi::compose(eng::Engine& engine, int width, int height, doub
     // The panels keep clear of the ads this screen draws, so a banner hides no title or clock.
     const std::vector<AdView> ad_views =
         ads_left_out_ ? std::vector<AdView>{} : read_ad_views(engine);
-    std::vector<Rect> ad_rects;
+    std::vector<Rect> ad_rects = ads_left_out_ ? kept_clear_ : std::vector<Rect>{};
     for (const AdView& v : ad_views)
         if (auto r = ad_view_rect(v, main)) ad_rects.push_back(*r);
     const auto rects = layout_boxes(sizes, main, s.world.shown, ad_rects);

@@ -247,9 +247,25 @@ struct WindowFrontend::Impl {
     void render(eng::Engine& engine) {
         int w = 1, h = 1;
         SDL_GL_GetDrawableSize(window, &w, &h);
-        const Grid& grid =
-            ui.compose(engine, std::max(1, w / cell_w), std::max(1, h / cell_h), steady_now());
+        const int columns = std::max(1, w / cell_w), rows = std::max(1, h / cell_h);
         const Snapshot s = term::read_snapshot(engine, 800);
+        // The ads first: the panels are laid out clear of them. The game's screen lies between the
+        // status row and the sound and keys rows, which reach the window's bottom edge.
+        const PixelRect game{0, cell_h, w, std::max(0, (rows - 3) * cell_h)};
+        int points_w = w, points_h = h;
+        SDL_GetWindowSize(window, &points_w, &points_h);
+        ads = layout_ads(term::read_ad_views(engine), s.ad, {0, 0, w, h}, game,
+                         pixels_per_dp(points_w, w), cell_w, cell_h,
+                         choice.mode != FrontendMode::Watch);
+        std::vector<Rect> ad_cells;
+        for (const AdBox& b : ads.views) {
+            const int x0 = b.rect.x / cell_w, y0 = b.rect.y / cell_h;
+            const int x1 = (b.rect.right() + cell_w - 1) / cell_w;
+            const int y1 = (b.rect.bottom() + cell_h - 1) / cell_h;
+            ad_cells.push_back({x0, y0, x1 - x0, y1 - y0});
+        }
+        ui.keep_clear_of(std::move(ad_cells));
+        const Grid& grid = ui.compose(engine, columns, rows, steady_now());
         glViewport(0, 0, w, h);
         const Rgb bg = s.world.shown ? kSky : kBackdrop;
         glClearColor(bg.r, bg.g, bg.b, 1);
@@ -257,14 +273,6 @@ struct WindowFrontend::Impl {
         DrawCounts n;
         if (s.world.shown) n = world.draw(engine, s, static_cast<float>(w) / static_cast<float>(h));
         draw_grid(grid, w, h, grid_areas(grid), n);
-        // The game's screen lies between the status row and the sound and keys rows, which reach
-        // the window's bottom edge.
-        const PixelRect game{0, cell_h, w, std::max(0, (grid.height() - 3) * cell_h)};
-        int points_w = w, points_h = h;
-        SDL_GetWindowSize(window, &points_w, &points_h);
-        ads = layout_ads(term::read_ad_views(engine), s.ad, {0, 0, w, h}, game,
-                         pixels_per_dp(points_w, w), cell_w, cell_h,
-                         choice.mode != FrontendMode::Watch);
         draw_ads(ads, atlas, cell_w, cell_h, n);
         if (ui.quit_box().w > 0) draw_grid(grid, w, h, {ui.quit_box()}, n);
         auto& stats = engine.device().render_statistics();

@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <glm/glm.hpp>
@@ -99,6 +100,9 @@ class TerminalUi {
     // A front end that draws the ads as views of its own (the window) has them left off the grid:
     // no banner or medium-rectangle box and no AD screen. The keys still act on a shown ad.
     void leave_ads_out(bool out) { ads_left_out_ = out; }
+    // Where that front end's own ads stand (in cells): the panels keep clear of them as they do of
+    // the terminal's ad boxes.
+    void keep_clear_of(std::vector<Rect> cells) { kept_clear_ = std::move(cells); }
     // Acts on the full-screen ad the last screen showed, as its key does (C, Enter, X): for a
     // pointer on the ad's own controls. False when no ad was shown, while a script is watched or
     // while the Quit box asks.
@@ -180,6 +184,7 @@ class TerminalUi {
     Rect world_area_;
     Rect quit_box_;
     bool ads_left_out_ = false;
+    std::vector<Rect> kept_clear_;
     eng::Ref<eng::EventTrigger> pointer_trigger_;
 };
 
