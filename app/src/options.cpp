@@ -140,7 +140,7 @@ display is available, else in the terminal.
   --headless          step a fixed clock as fast as possible and draw nothing
   --fps N             frames per second of the fixed clock (1-1000, default 60)
   --script FILE       play FILE's input and check its expectations (without
-                      --headless, in the terminal at real speed)
+                      --headless, at real speed in the window or the terminal)
   --monkey S          headless: play S seconds of random input from the seed
   --seed N            seed of the game's random numbers (default 0 headless)
   --data-dir DIR      where preferences and service logs are kept
