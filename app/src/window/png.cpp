@@ -99,7 +99,9 @@ std::string write_png(const std::filesystem::path& file, const RgbImage& image) 
     std::error_code ec;
     std::filesystem::rename(tmp, file, ec);
     if (ec) {
-        std::filesystem::remove(tmp, ec);
+        // The rename's own reason is the one to give, not the clean-up's.
+        std::error_code ignored;
+        std::filesystem::remove(tmp, ignored);
         return "cannot write " + file.string() + ": " + ec.message();
     }
     return {};

@@ -91,13 +91,15 @@ struct WindowFrontend::Impl {
         // With a display named but out of reach (a stale DISPLAY over ssh), SDL would still fall
         // back to its offscreen driver: only the drivers that put a window on a screen are tried.
         if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-            throw FrontendError(
-                std::string("cannot open a window: ") +
-                (driver && *driver
-                     ? std::string(SDL_GetError())
-                     : "the display named by DISPLAY or "
-                       "WAYLAND_DISPLAY cannot be reached; use --terminal or --headless"));
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            const std::string why = driver && *driver ? std::string(SDL_GetError())
+                                                      : "the display named by DISPLAY or "
+                                                        "WAYLAND_DISPLAY cannot be reached; use "
+                                                        "--terminal or --headless";
+            // What the failed start set up (its bus connection) goes with it.
+            SDL_Quit();
+            throw FrontendError("cannot open a window: " + why);
+        }
         sdl = true;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);

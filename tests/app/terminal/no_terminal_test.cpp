@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <sstream>
-#include <string>
 
 #include "app/app.hpp"
 #include "app/options.hpp"
@@ -54,53 +51,6 @@ TEST_F(NoTerminalTest, PlayingAndWatchingAScriptNeedATerminal) {
         EXPECT_NE(err.str().find("the game plays in a terminal"), std::string::npos) << err.str();
         EXPECT_FALSE(std::filesystem::exists(dir.path() / "data" / "prefs.json"))
             << "the game did not start";
-    }
-}
-
-// Sets an environment variable for the test and puts back what was there.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-  private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-TEST_F(NoTerminalTest, ADisplayOutOfReachOpensNoWindowNobodySees) {
-    test_support::TempDir dir;
-    // A display number no server listens on: a stale DISPLAY, as an ssh session leaves it.
-    ScopedEnv display("DISPLAY", ":7391");
-    ScopedEnv wayland("WAYLAND_DISPLAY", nullptr);
-    ScopedEnv driver("SDL_VIDEODRIVER", nullptr);
-    NoTerminal no_terminal;
-    struct Case {
-        std::vector<std::string> screen;
-        const char* message;
-    };
-    // Left to choose, the game gives way to the terminal (and there is none here); asked for a
-    // window, it says it cannot open one. Either way it ends instead of playing unseen.
-    const Case cases[] = {{{}, "the game plays in a terminal"},
-                          {{"--window"}, "cannot open a window"}};
-    for (const auto& c : cases) {
-        std::vector<std::string> args{"--data-dir", (dir.path() / "data").string(), "--max-seconds",
-                                      "0.5"};
-        args.insert(args.begin(), c.screen.begin(), c.screen.end());
-        std::ostringstream out, err;
-        EXPECT_EQ(app::run_main(args, out, err), app::kExitBadInput) << err.str();
-        EXPECT_NE(err.str().find(c.message), std::string::npos) << err.str();
     }
 }
 

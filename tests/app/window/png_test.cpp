@@ -2,7 +2,10 @@
 // pixel and one of 180,000 bytes), and a damaged or foreign file is refused rather than misread.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/window/png.hpp"
+#include "support/temp_dir.hpp"
 
 namespace app::win {
 namespace {
@@ -44,6 +47,15 @@ TEST(PngTest, DamagedFilesAreRefused) {
 TEST(PngTest, AFileThatCannotBeWrittenSaysWhy) {
     const std::string why = write_png("/nonexistent/dir/x.png", pattern(2, 2));
     EXPECT_NE(why.find("/nonexistent/dir/x.png"), std::string::npos) << why;
+
+    // A folder where the file should go: the system's reason, and no temporary file left.
+    test_support::TempDir temp;
+    const auto dir = temp.path();
+    std::filesystem::create_directories(dir / "shot.png");
+    const std::string folder = write_png(dir / "shot.png", pattern(2, 2));
+    EXPECT_NE(folder.find("shot.png"), std::string::npos) << folder;
+    EXPECT_EQ(folder.find("Success"), std::string::npos) << folder;
+    EXPECT_FALSE(std::filesystem::exists(dir / "shot.png.tmp"));
 }
 
 }  // namespace
