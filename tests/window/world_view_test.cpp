@@ -215,6 +215,15 @@ TEST(WorldViewTest, AKillShowsItsBloodAndNothingElseIsBloodRed) {
         share(*after, 0, 0, after->width, after->height, blood) * after->width * after->height, 30);
 }
 
+TEST(WorldViewTest, TheSceneLoadedAgainOntoAnotherLevelShowsThatLevelsGround) {
+    const fs::path dir = fresh_dir("reload");
+    play(dir, "reload.script");
+    const auto img = app::win::read_png(dir / "reloaded.png");
+    ASSERT_TRUE(img);
+    // The lower left, below the horizon and clear of the panels: ground, not sky.
+    EXPECT_LT(share(*img, 20, 300, 300, 360, sky), 0.01);
+}
+
 TEST(WorldViewTest, AStoryIntroIsSeenFromItsOwnCameraWhichMoves) {
     const fs::path dir = fresh_dir("intro");
     play(dir, "intro.script");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -514,7 +515,13 @@ const CoatLook* coat_look(std::string_view texture) {
 }
 
 struct WorldView::Cache {
-    std::map<const eng::HeightField*, TerrainMesh> terrain;
+    // Each mesh holds its field, so a field built after it (the same scene loaded again onto
+    // another level) can never take a cached field's address and be drawn with its mesh.
+    struct Patch {
+        std::shared_ptr<const eng::HeightField> field;
+        TerrainMesh mesh;
+    };
+    std::map<const eng::HeightField*, Patch> terrain;
     // The colliders no body moves, as of `signature`.
     Batches fixed;
     std::uint64_t signature = 0;
@@ -559,6 +566,9 @@ struct Gather {
             } else {
                 fixed.push_back({&o, p.collider, p.renderer});
                 mix(reinterpret_cast<std::uintptr_t>(p.collider));
+                // Its slot and generation too: a collider of a scene loaded again may sit where a
+                // gone one did, with the same pose version.
+                mix(std::uint64_t{p.collider->slot()} << 32 | p.collider->generation());
                 mix(eng::pose_version(o));
                 mix(pack(collider_color(o, *p.collider, p.renderer)));
             }
@@ -650,13 +660,20 @@ DrawCounts WorldView::draw(eng::Engine& engine, const term::Snapshot& s, float a
     }
     glEnableClientState(GL_COLOR_ARRAY);
     glColor4f(1, 1, 1, 1);
+    // The fields no longer on show are let go.
+    std::erase_if(cache_->terrain, [&](const auto& entry) {
+        return std::none_of(wd.terrain.begin(), wd.terrain.end(),
+                            [&](const auto& patch) { return patch.field.get() == entry.first; });
+    });
     for (const auto& patch : wd.terrain) {
         if (!patch.field || patch.field->empty()) continue;
         auto it = cache_->terrain.find(patch.field.get());
         if (it == cache_->terrain.end())
-            it = cache_->terrain.emplace(patch.field.get(), build_mesh(*patch.field, patch.corner))
+            it = cache_->terrain
+                     .emplace(patch.field.get(),
+                              Cache::Patch{patch.field, build_mesh(*patch.field, patch.corner)})
                      .first;
-        const TerrainMesh& m = it->second;
+        const TerrainMesh& m = it->second.mesh;
         glVertexPointer(3, GL_FLOAT, 0, m.positions.data());
         glNormalPointer(GL_FLOAT, 0, m.normals.data());
         glColorPointer(3, GL_FLOAT, 0, m.colors.data());
