@@ -50,37 +50,16 @@ TEST(WindowTest, AScreenshotWithoutAWindowFailsItsLine) {
 }
 
 TEST(WindowTest, AWindowWithoutADisplayIsOneMessageAndExit2) {
-    struct Case {
-        const char* what;
-        const char* env;
-        const char* screen;
-        const char* message;
-    };
-    // A display number no server listens on stands for a stale DISPLAY, as ssh leaves it: SDL
-    // must not fall back to a window nobody sees. Left to choose, the game then gives way to the
-    // terminal, and there is none on the test's standard input.
-    const Case cases[] = {
-        {"no display", "-u DISPLAY -u WAYLAND_DISPLAY", "--window",
-         "cheetah: cannot open a window: "},
-        {"a display out of reach", "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:7391",
-         "--window", "cheetah: cannot open a window: "},
-        {"a display out of reach, the screen left to choose",
-         "-u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:7391", "", "the game plays in a terminal"},
-    };
-    for (const auto& c : cases) {
-        const fs::path dir = fresh_dir("nodisplay");
-        const std::string cmd = "cd '" + dir.string() + "' && env " + c.env + " '" +
-                                CHEETAH_EXE "' " + c.screen +
-                                " --max-seconds 5 --data-dir data </dev/null 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        ASSERT_TRUE(WIFEXITED(status)) << c.what;
-        EXPECT_EQ(WEXITSTATUS(status), 2) << c.what;
-        std::ifstream f(dir / "err.txt");
-        const std::string err((std::istreambuf_iterator<char>(f)),
-                              std::istreambuf_iterator<char>());
-        EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-        EXPECT_FALSE(fs::exists(dir / "data" / "prefs.json")) << c.what << ": the game started";
-    }
+    const fs::path dir = fresh_dir("nodisplay");
+    const std::string cmd = "cd '" + dir.string() + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                            CHEETAH_EXE "' --window --max-seconds 5 --data-dir data 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    std::ifstream f(dir / "err.txt");
+    const std::string err((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(err.rfind("cheetah: cannot open a window: ", 0), 0u) << err;
+    EXPECT_FALSE(fs::exists(dir / "data" / "prefs.json")) << "the game did not start";
 }
 
 TEST(WindowTest, AMouseClickOnTheConsentButtonAcceptsAndTheMissesDoNothing) {

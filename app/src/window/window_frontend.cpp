@@ -88,18 +88,8 @@ struct WindowFrontend::Impl {
             throw FrontendError(
                 "cannot open a window: no display (DISPLAY and WAYLAND_DISPLAY are not set; use "
                 "--terminal or --headless)");
-        // With a display named but out of reach (a stale DISPLAY over ssh), SDL would still fall
-        // back to its offscreen driver: only the drivers that put a window on a screen are tried.
-        if (!(driver && *driver)) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11,wayland");
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            const std::string why = driver && *driver ? std::string(SDL_GetError())
-                                                      : "the display named by DISPLAY or "
-                                                        "WAYLAND_DISPLAY cannot be reached; use "
-                                                        "--terminal or --headless";
-            // What the failed start set up (its bus connection) goes with it.
-            SDL_Quit();
-            throw FrontendError("cannot open a window: " + why);
-        }
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+            throw FrontendError(std::string("cannot open a window: ") + SDL_GetError());
         sdl = true;
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
